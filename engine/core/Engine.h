@@ -1,0 +1,178 @@
+#pragma once
+// The scene engine: one frame in a fixed phase order (see Engine::step and
+// docs/ARCHITECTURE.md), scenes loaded by name, finding, copying, removal,
+// game time with a global scale, and timed invocation by method name.
+#include "GameObject.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kb {
+
+class PrefStore;
+
+// A backend or service that takes part in the frame. Every hook has a no-op default.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    // Phase 1: input, SDK events handed over from other threads, the push inbox.
+    virtual void platformEvents() {}
+    // Phase 3: physics for `scaledDt` seconds of game time (0 while the time scale is 0).
+    virtual void physics(float scaledDt) {}
+    // Phase 6.
+    virtual void render() {}
+    // Called when the old scene's objects are gone, before the new scene's objects are created.
+    virtual void sceneUnloaded(const std::string& oldName) {}
+    // Called after a scene's objects exist and are wired, before their awake().
+    virtual void sceneLoaded(const std::string& name) {}
+    // Phase 7, after removals and scene changes.
+    virtual void endFrame() {}
+};
+
+struct EngineConfig {
+    std::string contentDir;       // where scenes/ and the other content live
+    bool headless = true;         // headless frames are exactly 1/60 s
+    float maxFrameSeconds = 0.1f; // windowed frames follow the clock, clamped to this
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that game code reaches through the free functions of Api.h.
+    static Engine* current();
+    void makeCurrent();
+
+    const EngineConfig& config() const { return m_config; }
+
+    // ---- frames ----
+    // One frame of `dt` real seconds (headless: 1/60).
+    void step(float dt = 1.0f / 60.0f);
+    void stepFrames(int n) {
+        for (int i = 0; i < n && !m_quit; ++i) step();
+    }
+    // Frames of 1/60 s until `seconds` of real time have passed.
+    void stepSeconds(double seconds);
+    int64_t frameCount() const { return m_frame; }
+    double time() const { return m_time; }                // game time, scaled
+    double unscaledTime() const { return m_unscaledTime; }
+    float deltaTime() const { return m_deltaTime; }       // scaled, of the current frame
+    float unscaledDeltaTime() const { return m_unscaledDeltaTime; }
+    float timeScale() const { return m_timeScale; }
+    void setTimeScale(float s) { m_timeScale = s < 0 ? 0 : s; }
+    void quit() { m_quit = true; }
+    bool quitRequested() const { return m_quit; }
+
+    // ---- scenes ----
+    // Loads at once, replacing the scene; for start-up and tests. False (with an error line) on failure.
+    bool loadSceneNow(const std::string& name);
+    // Replaces the scene at the end of this frame.
+    void loadScene(const std::string& name);
+    // Replaces the scene at the end of a later frame; never in the frame that asked.
+    void loadSceneAsync(const std::string& name);
+    const std::string& activeSceneName() const { return m_activeScene; }
+    bool sceneExists(const std::string& name) const;
+    std::string scenePath(const std::string& name) const;
+    // Called once per loaded scene, before the scene file's objects are created.
+    using SceneHook = std::function<void(Engine&, const std::string&)>;
+
+    // ---- objects ----
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    // Copies the object with its children and components; references into the copied tree point to the copies.
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, GameObject* parent = nullptr);
+    GameObject* instantiate(const GameObject& original);
+    // Removal at the end of the frame.
+    void destroy(GameObject* obj);
+    void dontDestroyOnLoad(GameObject* obj);
+
+    // Finding among live objects active in the hierarchy.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    template <class T> T* findObjectOfType() const {
+        T* found = nullptr;
+        forEachLiveComponent([&](Component& c) {
+            if (auto* t = dynamic_cast<T*>(&c)) found = t;
+            return found == nullptr;
+        });
+        return found;
+    }
+    Component* findObjectOfType(std::string_view className) const;
+    // First active object whose name (or slash-joined path of names, matched at the end) is `path`.
+    GameObject* find(std::string_view path) const;
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return m_roots; }
+
+    // ---- timed invocation ----
+    void invoke(Component& target, std::string_view method, float seconds);
+    size_t pendingInvocations() const { return m_timers.size(); }
+
+    // ---- services ----
+    void addSystem(std::unique_ptr<EngineSystem> system);
+    template <class T> T* system() const {
+        for (auto& s : m_systems)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+    PrefStore& prefs();
+    void setPrefs(std::unique_ptr<PrefStore> store);
+
+    // For engine internals: the update list.
+    void registerComponent(Component& c);
+    void unregisterComponent(Component& c);
+    // Runs awake() of every component in the tree that has not woken yet (creation order).
+    void wake(GameObject& root);
+
+    // Every live component in creation order; `fn` returns false to stop.
+    void forEachLiveComponent(const std::function<bool(Component&)>& fn) const;
+
+private:
+    void runStarts();
+    void runUpdates();
+    void runTimers();
+    void endOfFrame();
+    void flushDestroyed();
+    bool replaceScene(const std::string& name, const nlohmann::json& doc);
+    std::optional<nlohmann::json> readScene(const std::string& name);
+    void destroyTree(GameObject& obj);
+    void detachRoot(GameObject* obj, std::vector<std::unique_ptr<GameObject>>& graveyard);
+
+    struct Timer {
+        double due;
+        uint64_t seq;
+        Ref<Component> target;
+        std::string method;
+    };
+    struct PendingLoad {
+        std::string name;
+        nlohmann::json doc;
+        int64_t askedFrame;
+    };
+
+    EngineConfig m_config;
+    int64_t m_frame = 0;
+    double m_time = 0, m_unscaledTime = 0;
+    float m_deltaTime = 0, m_unscaledDeltaTime = 0;
+    float m_timeScale = 1;
+    bool m_quit = false;
+    bool m_inTimerPass = false;
+    std::string m_activeScene;
+    std::vector<std::unique_ptr<GameObject>> m_roots;
+    std::vector<Component*> m_components; // creation order; null slots are compacted at the end of a frame
+    bool m_componentsDirty = false;
+    std::vector<Timer> m_timers;
+    uint64_t m_timerSeq = 0;
+    std::vector<GameObject*> m_destroyQueue;
+    std::optional<std::pair<std::string, nlohmann::json>> m_plainLoad;
+    std::deque<PendingLoad> m_asyncLoads;
+    std::vector<std::unique_ptr<EngineSystem>> m_systems;
+    std::unique_ptr<PrefStore> m_prefs;
+    Engine* m_previous = nullptr;
+};
+
+} // namespace kb

@@ -1,0 +1,57 @@
+#pragma once
+// Scene files (content/scenes/<name>.json) describe a tree of objects:
+//   {"objects": [ {"name": "Menu", "id": "menu", "tag": "", "active": true,
+//                  "position": [0,0,0], "rotation": [0,0,0], "scale": [1,1,1],
+//                  "components": [ {"type": "MenuController", "enabled": true,
+//                                   "fields": {"coins": "#coinText", "ClickSound": "click"}} ],
+//                  "children": [ ... ] } ]}
+// References: "#id", "#id/Child/Grandchild" (by names below an id), "/Root/Child" (from the scene root).
+// {"include": "prefabs/x.json", ...} puts the single object of another file here; its ids live in a
+// scope of their own, so the same file can be included many times. {"generate": "kind", "args": {...}}
+// asks a registered generator for the object's description. Both accept name, id, tag, active,
+// position, rotation and scale overrides.
+#include "GameObject.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kb {
+
+// Returns an object description; on failure sets `error` and returns null.
+using SceneGenerator = std::function<nlohmann::json(const nlohmann::json& args, std::string& error)>;
+void registerSceneGenerator(const std::string& kind, SceneGenerator generator);
+
+class SceneBuilder {
+public:
+    SceneBuilder(Engine& engine, std::string fileLabel, std::string contentDir);
+    ~SceneBuilder();
+    // Creates the objects of `doc` as roots (or under `parent`) and wires them. On failure nothing is
+    // left behind and errors() says what went wrong, each message naming the file and the field path.
+    bool build(const nlohmann::json& doc, std::vector<std::unique_ptr<GameObject>>& roots);
+    const std::vector<std::string>& errors() const { return m_errors; }
+
+    struct Scope;
+
+private:
+    std::unique_ptr<GameObject> buildObject(const nlohmann::json& node, GameObject* parent, Scope* scope,
+                                            const std::string& path, int depth);
+    void fail(const std::string& path, const std::string& message);
+
+    Engine& m_engine;
+    std::string m_file;
+    std::string m_contentDir;
+    std::vector<std::string> m_errors;
+    std::vector<std::unique_ptr<Scope>> m_scopes;
+    std::vector<std::function<void()>> m_deferred;
+    std::vector<std::unique_ptr<Wiring>> m_wirings;
+    const std::vector<std::unique_ptr<GameObject>>* m_roots = nullptr;
+};
+
+// Reads and parses a JSON file; on failure an error line naming the file, and nullopt.
+std::optional<nlohmann::json> readJsonFile(const std::string& path);
+
+} // namespace kb

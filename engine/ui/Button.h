@@ -1,0 +1,17 @@
+#pragma once
+// A pressable UI element. A press (by a player, a script or a test) goes through
+// EventSystem::click, which selects the button before running its calls.
+#include "engine/core/GameObject.h"
+
+namespace kb {
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    MethodCallList onClick;
+    Color normalColor{1, 1, 1, 1};
+    Color disabledColor{0.6f, 0.6f, 0.6f, 0.7f};
+    static void describe(ClassBuilder<Button>& c);
+};
+
+} // namespace kb

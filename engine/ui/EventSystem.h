@@ -1,0 +1,20 @@
+#pragma once
+// The UI object that holds the current selection, and the one path every press takes:
+// a player's click, a --script line and a test all end up in click().
+#include "engine/core/GameObject.h"
+
+namespace kb {
+
+class EventSystem {
+public:
+    static GameObject* currentSelected();
+    static void setSelected(GameObject* obj);
+    // Presses the Button or flips the Toggle on `obj`. False when there is none, or it is hidden or
+    // not interactable (a player could not press it either).
+    static bool click(GameObject& obj);
+};
+
+// Registers the UI component classes.
+void registerUiTypes();
+
+} // namespace kb
