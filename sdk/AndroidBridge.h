@@ -1,0 +1,70 @@
+#pragma once
+// The engine's bridge to the Java side on Android, shaped like JNI: classes with static fields,
+// objects with method calls. On the desktop the calls that matter to the game (a toast, a share
+// intent started on the current activity) turn into overlays and the clipboard; every call is
+// recorded so tests can read it.
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kb::sdk {
+
+class AndroidJavaObject;
+using JavaValue = std::variant<std::monostate, bool, int, double, std::string, std::shared_ptr<AndroidJavaObject>>;
+
+class AndroidJavaObject {
+public:
+    explicit AndroidJavaObject(std::string className, std::vector<JavaValue> constructorArgs = {});
+    const std::string& className() const { return m_className; }
+    JavaValue call(const std::string& method, std::vector<JavaValue> args = {});
+    // The calls made on this object, in order.
+    struct Call {
+        std::string method;
+        std::vector<JavaValue> args;
+    };
+    const std::vector<Call>& calls() const { return m_calls; }
+
+private:
+    std::string m_className;
+    std::vector<Call> m_calls;
+};
+
+class AndroidJavaClass {
+public:
+    explicit AndroidJavaClass(std::string className) : m_className(std::move(className)) {}
+    JavaValue getStatic(const std::string& field) const;
+    // "com.unity3d.player.UnityPlayer"-style holder of the current activity.
+    static std::shared_ptr<AndroidJavaObject> currentActivity();
+
+private:
+    std::string m_className;
+};
+
+// Shows `text` as a long toast over the current activity (desktop: an overlay for 3.5 s).
+void LongToast(const std::string& text);
+
+// What the desktop shows for the bridge's calls, and what tests read.
+struct Toast {
+    std::string text;
+    double shownAt = 0; // unscaled seconds
+};
+struct ShareRecord {
+    std::string action, type, subject, text;
+};
+class AndroidBridge {
+public:
+    static const std::vector<Toast>& toasts();
+    static const std::vector<ShareRecord>& shares();
+    // Every (class, method) call made through the bridge, "android.content.Intent.setType" and so on.
+    static const std::vector<std::string>& callLog();
+    static void clearRecords();
+    // The toast to draw now, if any (shown for 3.5 s of real time).
+    static const Toast* visibleToast(double nowSeconds);
+    // Called when a share intent is started; the desktop puts the text on the clipboard.
+    static void setShareHandler(std::function<void(const ShareRecord&)> handler);
+    static void setClock(std::function<double()> nowSeconds);
+};
+
+} // namespace kb::sdk
