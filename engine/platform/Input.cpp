@@ -1,0 +1,8 @@
+#include "Input.h"
+
+namespace kb {
+InputState& input() {
+    static InputState s;
+    return s;
+}
+} // namespace kb

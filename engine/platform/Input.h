@@ -1,0 +1,35 @@
+#pragma once
+// The input the game reads this frame, filled by the window backend (keyboard, mouse, touch,
+// gamepad, tilt sensor) or by a script. Process-wide, main thread only.
+#include "engine/core/Math.h"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace kb {
+
+struct DriveCommand {
+    float throttle = 0; // -1 (reverse) .. 1
+    float steer = 0;    // -1 (left) .. 1 (right)
+    float brake = 0;    // 0 .. 1
+};
+
+struct InputState {
+    std::set<std::string> keysDown; // SDL key names, lower case ("up", "w", "space", "escape")
+    Vec2 mouse{};                   // reference-canvas units, origin bottom-left
+    bool mouseDown = false;
+    Vec2 gamepadLeft{};             // -1..1 each axis
+    float gamepadThrottle = 0;      // right trigger 0..1
+    float gamepadBrake = 0;         // left trigger 0..1
+    bool gamepadConnected = false;
+    std::optional<Vec3> tilt;       // device gravity, when there is a sensor
+    // A script's `drive` line or the autopilot: wins over every device until cleared.
+    std::optional<DriveCommand> driveOverride;
+
+    bool key(const std::string& name) const { return keysDown.count(name) > 0; }
+};
+
+InputState& input();
+
+} // namespace kb
