@@ -41,7 +41,8 @@ public:
 
     virtual void awake() {}
     virtual void start() {}
-    virtual void update() {}
+    // The default does nothing and tells the engine so, which then stops calling it for this component.
+    virtual void update() { m_noUpdate = true; }
     virtual void onDestroy() {}
     virtual void onTriggerEnter(GameObject& other) {}
     virtual void onCollisionEnter(GameObject& other) {}
@@ -56,6 +57,7 @@ private:
     bool m_started = false;
     bool m_awoken = false;
     bool m_destroyed = false;
+    bool m_noUpdate = false;
     int64_t m_slot = -1; // position in the engine's update list
 };
 

@@ -84,13 +84,17 @@ void Engine::stepSeconds(double seconds) {
 }
 
 void Engine::runStarts() {
-    // Index loop: components created by a start() are appended and started in this same pass.
-    for (size_t i = 0; i < m_components.size(); ++i) {
-        Component* c = m_components[i];
-        if (!c || c->m_started || !c->m_awoken || c->gameObject().destroyPending() || !c->isActiveAndEnabled()) continue;
+    // Only components that have not started are looked at; one that starts another object's
+    // component (by creating it) sees it started in this same pass.
+    for (size_t i = 0; i < m_unstarted.size(); ++i) {
+        Component* c = m_unstarted[i];
+        if (!c || c->m_started) continue;
+        if (!c->m_awoken || c->gameObject().destroyPending() || !c->isActiveAndEnabled()) continue;
         c->m_started = true;
+        m_unstarted[i] = nullptr;
         c->start();
     }
+    std::erase_if(m_unstarted, [](Component* c) { return c == nullptr || c->m_started; });
 }
 
 void Engine::runUpdates() {
@@ -98,10 +102,16 @@ void Engine::runUpdates() {
     const size_t n = m_components.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = m_components[i];
-        if (!c || !c->m_started || c->gameObject().destroyPending() || !c->isActiveAndEnabled()) continue;
+        if (!c || c->m_noUpdate || !c->m_started || c->gameObject().destroyPending() || !c->isActiveAndEnabled())
+            continue;
         c->update();
     }
 }
+
+namespace {
+// std::push_heap keeps the largest on top; "larger" here means due later.
+bool laterTimer(double aDue, uint64_t aSeq, double bDue, uint64_t bSeq) { return aDue != bDue ? aDue > bDue : aSeq > bSeq; }
+} // namespace
 
 void Engine::invoke(Component& target, std::string_view method, float seconds) {
     if (!target.classInfo().method(method)) {
@@ -110,26 +120,24 @@ void Engine::invoke(Component& target, std::string_view method, float seconds) {
         return;
     }
     m_timers.push_back({m_time + std::max(0.0f, seconds), m_timerSeq++, Ref<Component>(&target), std::string(method)});
+    std::push_heap(m_timers.begin(), m_timers.end(),
+                   [](const Timer& a, const Timer& b) { return laterTimer(a.due, a.seq, b.due, b.seq); });
 }
 
 void Engine::runTimers() {
-    m_inTimerPass = true;
+    auto cmp = [](const Timer& a, const Timer& b) { return laterTimer(a.due, a.seq, b.due, b.seq); };
+    // Take everything due first: timers scheduled from inside a timer go into the heap and wait
+    // for the next pass even when their delay is 0.
     std::vector<Timer> due;
-    std::vector<Timer> keep;
-    keep.reserve(m_timers.size());
-    for (auto& t : m_timers) {
-        if (!t.target) continue; // its component is gone: the timer goes with it
-        if (t.due <= m_time + kTimeSlack) due.push_back(std::move(t));
-        else keep.push_back(std::move(t));
+    while (!m_timers.empty() && m_timers.front().due <= m_time + kTimeSlack) {
+        std::pop_heap(m_timers.begin(), m_timers.end(), cmp);
+        due.push_back(std::move(m_timers.back()));
+        m_timers.pop_back();
     }
-    m_timers = std::move(keep);
-    std::sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) {
-        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-    });
-    // Timers scheduled from inside a timer land in m_timers and wait for the next pass.
+    m_inTimerPass = true;
     for (auto& t : due) {
         Component* c = t.target.get();
-        if (!c) continue;
+        if (!c) continue; // its component is gone: the timer goes with it
         if (const MethodInfo* m = c->classInfo().method(t.method)) m->call(*c, std::string());
     }
     m_inTimerPass = false;
@@ -167,6 +175,7 @@ void Engine::endOfFrame() {
 void Engine::registerComponent(Component& c) {
     c.m_slot = static_cast<int64_t>(m_components.size());
     m_components.push_back(&c);
+    m_unstarted.push_back(&c);
 }
 
 void Engine::unregisterComponent(Component& c) {
@@ -174,6 +183,7 @@ void Engine::unregisterComponent(Component& c) {
         m_components[c.m_slot] = nullptr;
         m_componentsDirty = true;
     }
+    if (!c.m_started) std::replace(m_unstarted.begin(), m_unstarted.end(), &c, static_cast<Component*>(nullptr));
     c.m_slot = -1;
 }
 
@@ -438,6 +448,8 @@ bool Engine::replaceScene(const std::string& name, const nlohmann::json& doc) {
     flushDestroyed();
     // Timers of the old scene died with their components; drop them now.
     std::erase_if(m_timers, [](const Timer& t) { return !t.target; });
+    std::make_heap(m_timers.begin(), m_timers.end(),
+                   [](const Timer& a, const Timer& b) { return laterTimer(a.due, a.seq, b.due, b.seq); });
     std::string oldName = m_activeScene;
     for (auto& s : m_systems) s->sceneUnloaded(oldName);
     m_activeScene = name;

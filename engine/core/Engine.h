@@ -165,7 +165,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<Component*> m_components; // creation order; null slots are compacted at the end of a frame
     bool m_componentsDirty = false;
-    std::vector<Timer> m_timers;
+    std::vector<Timer> m_timers; // a heap: earliest due (then earliest scheduled) on top
+    std::vector<Component*> m_unstarted; // awoken, not yet started; checked every frame
     uint64_t m_timerSeq = 0;
     std::vector<GameObject*> m_destroyQueue;
     std::optional<std::pair<std::string, nlohmann::json>> m_plainLoad;

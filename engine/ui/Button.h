@@ -9,6 +9,8 @@ class Button : public Component {
 public:
     bool interactable = true;
     MethodCallList onClick;
+    // A key that presses this button while it is on screen ("escape", "return", "p" ...).
+    std::string hotkey;
     Color normalColor{1, 1, 1, 1};
     Color disabledColor{0.6f, 0.6f, 0.6f, 0.7f};
     static void describe(ClassBuilder<Button>& c);

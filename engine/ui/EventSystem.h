@@ -12,6 +12,9 @@ public:
     // Presses the Button or flips the Toggle on `obj`. False when there is none, or it is hidden or
     // not interactable (a player could not press it either).
     static bool click(GameObject& obj);
+    // A key press: "return" presses the selected button; any key presses the first visible,
+    // interactable button whose hotkey it is. False when nothing took it.
+    static bool pressKey(const std::string& key);
 };
 
 // Registers the UI component classes.

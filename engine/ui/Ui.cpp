@@ -6,6 +6,8 @@
 #include "Text.h"
 #include "Toggle.h"
 
+#include "engine/core/Engine.h"
+
 namespace kb {
 
 Rect RectTransform::resolve(const Rect& p) const {
@@ -51,7 +53,8 @@ void Text::describe(ClassBuilder<Text>& c) {
 
 void Button::describe(ClassBuilder<Button>& c) {
     c.field("interactable", &Button::interactable).field("onClick", &Button::onClick)
-        .field("normalColor", &Button::normalColor).field("disabledColor", &Button::disabledColor);
+        .field("normalColor", &Button::normalColor).field("disabledColor", &Button::disabledColor)
+        .field("hotkey", &Button::hotkey);
 }
 
 struct ToggleFields {
@@ -99,6 +102,21 @@ bool EventSystem::click(GameObject& obj) {
         return true;
     }
     return false;
+}
+
+bool EventSystem::pressKey(const std::string& key) {
+    Engine* e = Engine::current();
+    if (!e) return false;
+    if (key == "return" || key == "enter" || key == "keypad enter") {
+        if (GameObject* sel = currentSelected(); sel && click(*sel)) return true;
+    }
+    Button* found = nullptr;
+    e->forEachLiveComponent([&](Component& c) {
+        auto* b = dynamic_cast<Button*>(&c);
+        if (b && b->enabled() && b->interactable && b->hotkey == key) found = b;
+        return found == nullptr;
+    });
+    return found && click(found->gameObject());
 }
 
 void registerUiTypes() {

@@ -1,0 +1,84 @@
+#include "Options.h"
+
+#include <charconv>
+
+namespace kb::app {
+
+namespace {
+bool parseInt(const std::string& s, int64_t& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+} // namespace
+
+std::string usage() {
+    return "usage: kerbloom [--headless] [--frames N] [--data-dir DIR] [--log FILE] [--script FILE]\n"
+           "                [--autopilot] [--ads watch|skip|fail|none] [--screenshot FILE --at-frame N]\n"
+           "                [--size WxH] [--content DIR] [--scene NAME]\n"
+           "       kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
+           "       kerbloom push receive|open|inapp [--body TEXT] [--data JSON] [--button ID] [--click NAME] [--data-dir DIR]\n"
+           "       kerbloom levels check [--cars 0,1,...] [--levels 1-60]\n";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](int64_t& out, int64_t min) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!parseInt(v, out) || out < min) {
+                error = a + " needs a whole number of at least " + std::to_string(min) + ", not '" + v + "'";
+                return false;
+            }
+            return true;
+        };
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autopilot") o.autopilot = true;
+        else if (a == "--frames") { if (!number(o.frames, 0)) return std::nullopt; }
+        else if (a == "--at-frame") { if (!number(o.screenshotFrame, 1)) return std::nullopt; }
+        else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }
+        else if (a == "--log") { if (!value(o.logFile)) return std::nullopt; }
+        else if (a == "--script") { if (!value(o.scriptFile)) return std::nullopt; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
+        else if (a == "--content") { if (!value(o.contentDir)) return std::nullopt; }
+        else if (a == "--scene") { if (!value(o.startScene)) return std::nullopt; }
+        else if (a == "--size") {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            size_t x = v.find('x');
+            int64_t w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(v.substr(0, x), w) || !parseInt(v.substr(x + 1), h) || w < 160 ||
+                h < 120 || w > 8192 || h > 8192) {
+                error = "--size needs WIDTHxHEIGHT, for example 1280x720, not '" + v + "'";
+                return std::nullopt;
+            }
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
+        } else if (a == "--ads") {
+            if (!value(o.ads)) return std::nullopt;
+            if (o.ads != "watch" && o.ads != "skip" && o.ads != "fail" && o.ads != "none") {
+                error = "--ads takes watch, skip, fail or none, not '" + o.ads + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown argument '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (!o.screenshot.empty() && o.screenshotFrame < 0) {
+        error = "--screenshot needs --at-frame N";
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace kb::app
