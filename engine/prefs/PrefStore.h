@@ -10,6 +10,9 @@
 
 namespace kb {
 
+// Every value of a store, ordered by key (byte-wise), as backends persist them.
+using PrefValues = std::map<std::string, int32_t, std::less<>>;
+
 class PrefStore {
 public:
     virtual ~PrefStore() = default;
@@ -45,6 +48,9 @@ protected:
         m_values = std::move(values);
         m_dirty = false;
     }
+    // For backends that recovered values from somewhere other than their main copy
+    // and want the next save() to write them back even if nothing changes.
+    void markDirty() { m_dirty = true; }
 
 private:
     std::map<std::string, int32_t, std::less<>> m_values;
