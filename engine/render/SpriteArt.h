@@ -62,6 +62,7 @@ enum class ArtKind {
     Solid,     // a flat rectangle in the tint colour; no pixels needed
     NineSlice, // corners fixed, edges and middle stretched
     Picture,   // drawn at the rect's size (icons keep a square glyph in the middle)
+    Stretch,   // a small image stretched over the whole rect (gradients)
 };
 
 // How an art name is laid out on a rect.

@@ -1,0 +1,159 @@
+// The procedural sprite art: every name of the vocabulary draws something that looks like what it
+// is meant to be (shape where expected, colour family, distinct from its neighbours), and a
+// contact sheet of all of them is kept as a build artefact.
+#include "RenderTestSupport.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/SpriteArt.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace kb {
+namespace {
+
+struct Stats {
+    double coverage = 0; // mean alpha 0..1
+    double r = 0, g = 0, b = 0; // mean un-premultiplied colour of visible pixels
+};
+
+Stats stats(const ArtImage& img, int x0, int y0, int x1, int y1) {
+    Stats s;
+    double wsum = 0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = img.at(x, y);
+            double a = p[3] / 255.0;
+            s.coverage += a;
+            ++n;
+            if (a > 0.5) {
+                s.r += p[0] / 255.0 / a;
+                s.g += p[1] / 255.0 / a;
+                s.b += p[2] / 255.0 / a;
+                wsum += 1;
+            }
+        }
+    s.coverage /= std::max(n, 1);
+    if (wsum > 0) {
+        s.r /= wsum;
+        s.g /= wsum;
+        s.b /= wsum;
+    }
+    return s;
+}
+Stats stats(const ArtImage& img) { return stats(img, 0, 0, img.width, img.height); }
+
+TEST(SpriteArt, EveryNameDrawsVisiblePremultipliedPixels) {
+    ASSERT_GT(SpriteArt::names().size(), 60u);
+    for (const auto& name : SpriteArt::names()) {
+        ArtImage img = SpriteArt::draw(name, 96, 96, 1.0f);
+        ASSERT_FALSE(img.empty()) << name;
+        ASSERT_EQ(img.rgba.size(), static_cast<size_t>(img.width) * img.height * 4) << name;
+        EXPECT_GT(stats(img).coverage, 0.04) << name << " is (almost) blank";
+        for (size_t i = 0; i < img.rgba.size(); i += 4)
+            ASSERT_TRUE(img.rgba[i] <= img.rgba[i + 3] + 1 && img.rgba[i + 1] <= img.rgba[i + 3] + 1 &&
+                        img.rgba[i + 2] <= img.rgba[i + 3] + 1)
+                << name << " is not premultiplied at pixel " << i / 4;
+    }
+}
+
+TEST(SpriteArt, IconsAreCentredGlyphsWithClearCorners) {
+    for (const auto& name : SpriteArt::names()) {
+        if (name.rfind("icon_", 0) != 0) continue;
+        ArtImage img = SpriteArt::draw(name, 128, 128, 1.0f);
+        ArtInfo info = SpriteArt::info(name);
+        EXPECT_TRUE(info.square) << name;
+        EXPECT_EQ(img.width, 128 + img.padLeft + img.padRight) << name;
+        Stats middle = stats(img, img.width / 4, img.height / 4, img.width * 3 / 4, img.height * 3 / 4);
+        Stats corner = stats(img, 0, 0, img.width / 10, img.height / 10);
+        EXPECT_GT(middle.coverage, 0.12) << name << ": the glyph should sit in the middle";
+        EXPECT_LT(corner.coverage, 0.25) << name << ": the corners should stay clear";
+    }
+}
+
+TEST(SpriteArt, NoTwoIconsLookAlike) {
+    std::map<std::string, ArtImage> imgs;
+    for (const auto& name : SpriteArt::names())
+        if (name.rfind("icon_", 0) == 0 && name.rfind("icon_yellow_", 0) != 0) imgs[name] = SpriteArt::draw(name, 48, 48, 1.0f);
+    for (auto a = imgs.begin(); a != imgs.end(); ++a)
+        for (auto b = std::next(a); b != imgs.end(); ++b) {
+            ASSERT_EQ(a->second.rgba.size(), b->second.rgba.size());
+            double diff = 0;
+            for (size_t i = 3; i < a->second.rgba.size(); i += 4) diff += std::abs(a->second.rgba[i] - b->second.rgba[i]) / 255.0;
+            diff /= static_cast<double>(a->second.rgba.size() / 4);
+            EXPECT_GT(diff, 0.02) << a->first << " and " << b->first << " have nearly the same shape";
+        }
+}
+
+TEST(SpriteArt, WhiteGlyphsTintAndYellowVariantsAreYellow) {
+    for (const char* base : {"tilt", "touch", "steer", "joystick", "sound_on", "pause"}) {
+        Stats white = stats(SpriteArt::draw(std::string("icon_") + base, 64, 64, 1.0f));
+        Stats yellow = stats(SpriteArt::draw(std::string("icon_yellow_") + base, 64, 64, 1.0f));
+        EXPECT_GT(white.r, 0.85) << base;
+        EXPECT_NEAR(white.r, white.b, 0.05) << base << ": a white glyph must be neutral so Image.color tints it";
+        EXPECT_GT(yellow.r, 0.8) << base;
+        EXPECT_GT(yellow.g, 0.55) << base;
+        EXPECT_LT(yellow.b, 0.35) << base;
+    }
+}
+
+TEST(SpriteArt, ColouredButtonsCarryTheirColour) {
+    auto dominant = [](const char* name) { return stats(SpriteArt::draw(name, 200, 80, 1.0f)); };
+    Stats g = dominant("button_green"), r = dominant("button_red"), b = dominant("button_blue"), w = dominant("button");
+    EXPECT_GT(g.g, g.r + 0.2);
+    EXPECT_GT(r.r, r.g + 0.3);
+    EXPECT_GT(b.b, b.r + 0.3);
+    EXPECT_GT(w.r, 0.8);
+    EXPECT_NEAR(w.r, w.b, 0.06);
+}
+
+TEST(SpriteArt, NineSliceBordersFollowTheCanvasScale) {
+    ArtImage small = SpriteArt::draw("panel", 400, 300, 1.0f);
+    ArtImage big = SpriteArt::draw("panel", 800, 600, 2.0f);
+    EXPECT_EQ(SpriteArt::info("panel").kind, ArtKind::NineSlice);
+    EXPECT_EQ(small.width, small.sliceLeft + small.sliceRight + 4);
+    EXPECT_GT(big.sliceLeft, small.sliceLeft * 3 / 2);
+    EXPECT_GT(small.padLeft, 0) << "the panel's shadow lies outside its rect";
+    EXPECT_LT(small.padLeft, small.sliceLeft);
+    // The rounded corner: the rect's own corner pixel is outside the shape (only shadow there),
+    // the middle is solid.
+    const uint8_t* corner = small.at(small.padLeft, small.padTop);
+    const uint8_t* middle = small.at(small.width / 2, small.height / 2);
+    EXPECT_LT(corner[3], 150);
+    EXPECT_EQ(middle[3], 255);
+}
+
+TEST(SpriteArt, UnknownNamesWarnOnceAndDrawAPlainShape) {
+    LogCapture log;
+    EXPECT_FALSE(SpriteArt::known("no_such_sprite"));
+    EXPECT_FALSE(SpriteArt::info("no_such_sprite").known);
+    ArtImage a = SpriteArt::draw("no_such_sprite", 50, 50, 1.0f);
+    ArtImage b = SpriteArt::draw("no_such_sprite", 50, 50, 1.0f);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a.rgba, b.rgba);
+    EXPECT_EQ(log.countStartingWith("warning: sprite 'no_such_sprite'"), 1);
+    EXPECT_TRUE(SpriteArt::known("icon_yellow_tilt"));
+    EXPECT_TRUE(SpriteArt::known("panel"));
+}
+
+TEST(SpriteArt, ContactSheetArtefact) {
+    // Everything on one page for a person to look at; the file is what this test produces.
+    const auto& names = SpriteArt::names();
+    const int cell = 112, cols = 12, rows = static_cast<int>((names.size() + cols - 1) / cols);
+    test::RgbaImage sheet(cell * cols, cell * rows);
+    sheet.fill(58, 74, 102);
+    for (size_t i = 0; i < names.size(); ++i) {
+        ArtImage img = SpriteArt::draw(names[i], 88, 88, 1.0f);
+        int cx = static_cast<int>(i % cols) * cell + 12, cy = static_cast<int>(i / cols) * cell + 12;
+        if (img.sliceLeft > 0) img = test::expandNineSlice(img, 88 + img.padLeft + img.padRight, 60 + img.padTop + img.padBottom);
+        sheet.blendPremultiplied(img, cx - img.padLeft, cy - img.padTop);
+    }
+    std::string path = test::artefactPath("sprite_art_sheet.png");
+    EXPECT_TRUE(sheet.save(path)) << path;
+}
+
+} // namespace
+} // namespace kb
