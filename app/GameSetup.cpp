@@ -1,0 +1,49 @@
+#include "GameSetup.h"
+
+#include "ScriptPlayer.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/DataDir.h"
+#include "engine/prefs/FilePrefStore.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/EventSystem.h"
+
+#include <filesystem>
+
+namespace kb::app {
+
+void registerAllTypes() {
+    registerUiTypes();
+    registerAudioTypes();
+    registerRenderTypes();
+}
+
+std::string contentDir(const Options& options) {
+    if (!options.contentDir.empty()) return options.contentDir;
+    // Next to the executable first (an installed game), then the source tree it was built from.
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto beside = exe.parent_path() / "content";
+        if (std::filesystem::is_directory(beside / "scenes", ec)) return beside.string();
+    }
+    return KB_CONTENT_DIR_DEFAULT;
+}
+
+std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& error) {
+    registerAllTypes();
+    EngineConfig cfg;
+    cfg.contentDir = contentDir(options);
+    cfg.headless = true;
+    if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
+        error = "the game's content is missing: no scenes in " + cfg.contentDir;
+        return nullptr;
+    }
+    auto engine = std::make_unique<Engine>(cfg);
+    std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
+    engine->setPrefs(openPrefStore(dataDir));
+    return engine;
+}
+
+} // namespace kb::app

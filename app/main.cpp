@@ -1,0 +1,102 @@
+// kerbloom: the game, and its command-line tools.
+#include "GameSetup.h"
+#include "Options.h"
+#include "PrefsTool.h"
+#include "ScriptPlayer.h"
+
+#include "engine/core/Log.h"
+#include "game/state/GameState.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+using namespace kb;
+
+namespace {
+
+// Writes every log line as it is, one a line.
+class LogFile {
+public:
+    explicit LogFile(std::FILE* f, bool owned) : m_file(f), m_owned(owned) {
+        m_sink = addLogSink([this](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), m_file);
+            std::fputc('\n', m_file);
+            // Errors reach the file at once, so a crash right after still shows them.
+            if (line.rfind("error: ", 0) == 0) std::fflush(m_file);
+        });
+    }
+    ~LogFile() {
+        removeLogSink(m_sink);
+        std::fflush(m_file);
+        if (m_owned) std::fclose(m_file);
+    }
+
+private:
+    std::FILE* m_file;
+    bool m_owned;
+    int m_sink;
+};
+
+int runGame(const app::Options& options) {
+    std::unique_ptr<LogFile> logFile;
+    if (!options.logFile.empty()) {
+        std::FILE* f = std::fopen(options.logFile.c_str(), "w");
+        if (!f) {
+            std::cerr << "kerbloom: cannot write the log file " << options.logFile << "\n";
+            return 2;
+        }
+        logFile = std::make_unique<LogFile>(f, true);
+    } else if (options.headless) {
+        logFile = std::make_unique<LogFile>(stdout, false);
+    }
+
+    std::string error;
+    auto engine = app::makeHeadlessGame(options, error);
+    if (!engine) {
+        std::cerr << "kerbloom: " << error << "\n";
+        return 2;
+    }
+    if (!options.scriptFile.empty()) {
+        std::ifstream in(options.scriptFile);
+        if (!in) {
+            std::cerr << "kerbloom: cannot read the script " << options.scriptFile << "\n";
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        auto actions = app::parseScript(ss.str(), error);
+        if (!actions) {
+            std::cerr << "kerbloom: " << options.scriptFile << ": " << error << "\n";
+            return 2;
+        }
+        engine->addSystem(std::make_unique<app::ScriptPlayer>(std::move(*actions)));
+    }
+    std::string first = options.startScene.empty() ? std::string(state::kSplash) : options.startScene;
+    if (!engine->loadSceneNow(first)) {
+        std::cerr << "kerbloom: cannot start: the scene '" << first << "' did not load (see the log)\n";
+        return 2;
+    }
+    while (!engine->quitRequested() && (options.frames < 0 || engine->frameCount() < options.frames)) engine->step();
+    engine.reset(); // saves the store
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "prefs") return app::runPrefsTool({args.begin() + 1, args.end()});
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << app::usage();
+        return 0;
+    }
+    std::string error;
+    auto options = app::parseOptions(args, error);
+    if (!options) {
+        std::cerr << "kerbloom: " << error << "\n" << app::usage();
+        return 2;
+    }
+    return runGame(*options);
+}

@@ -1,0 +1,194 @@
+#include "app/Options.h"
+#include "app/ScriptPlayer.h"
+#include "tests/support/SceneFixture.h"
+
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Toggle.h"
+#include "engine/platform/Input.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+
+using namespace kb;
+using namespace kb::test;
+
+namespace {
+
+struct Case {
+    const char* line;
+    const char* errorPart; // nullptr: parses
+};
+
+TEST(Script, ParsesEachActionAndNamesTheBadLine) {
+    const Case cases[] = {
+        {"12 click Play", nullptr},
+        {"3 click Canvas/Menu/Play Button", nullptr},
+        {"4 toggle SoundToggle", nullptr},
+        {"5 key Escape down", nullptr},
+        {"6 key escape up", nullptr},
+        {"7 drive 1 -0.5 0", nullptr},
+        {"8 drive off", nullptr},
+        {"# a comment", nullptr},
+        {"", nullptr},
+        {"0 click Play", "expected a frame number"},
+        {"x click Play", "expected a frame number"},
+        {"9 click", "expected an object name"},
+        {"9 jump Play", "unknown action 'jump'"},
+        {"9 key up sideways", "expected key KEY down|up"},
+        {"9 drive 1 0", "expected drive THROTTLE STEER BRAKE"},
+        {"9 drive 2 0 0", "throttle and steer go from -1 to 1"},
+        {"9 drive 1 0 -1", "brake from 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto r = app::parseScript(std::string("1 click First\n") + c.line + "\n", error);
+        if (!c.errorPart) {
+            EXPECT_TRUE(r.has_value()) << c.line << ": " << error;
+        } else {
+            EXPECT_FALSE(r.has_value()) << c.line;
+            EXPECT_NE(error.find("script line 2"), std::string::npos) << error;
+            EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.line << " -> " << error;
+        }
+    }
+}
+
+class ScriptRun : public SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        registerUiTypes();
+        struct Target : Component {
+            int clicks = 0;
+            std::string selectedAtClick;
+            void Press() {
+                ++clicks;
+                auto* sel = EventSystem::currentSelected();
+                selectedAtClick = sel ? sel->name() : "";
+                kb::log("pressed at " + std::to_string(engine().frameCount()));
+            }
+            static void describe(ClassBuilder<Target>& c) { c.method("Press", &Target::Press); }
+        };
+        registerClass<Target>("ScriptTarget");
+        writeScene("S", R"({"objects": [
+            {"name": "ctrl", "id": "c", "components": [{"type": "ScriptTarget"}]},
+            {"name": "Canvas", "children": [
+              {"name": "Menu", "children": [{"name": "Play", "components": [{"type": "Button", "fields": {
+                  "hotkey": "escape", "onClick": [{"target": "#c", "method": "Press"}]}}]}]},
+              {"name": "Sound", "components": [{"type": "Toggle", "fields": {"isOn": true}}]}]}]})");
+        ASSERT_TRUE(eng().loadSceneNow("S"));
+    }
+    void run(const std::string& script, int frames) {
+        std::string error;
+        auto actions = app::parseScript(script, error);
+        ASSERT_TRUE(actions) << error;
+        auto player = std::make_unique<app::ScriptPlayer>(std::move(*actions));
+        m_player = player.get();
+        eng().addSystem(std::move(player));
+        eng().stepFrames(frames);
+    }
+    app::ScriptPlayer* m_player = nullptr;
+};
+
+TEST_F(ScriptRun, AClickRunsTheBoundMethodAtItsFrameWithTheButtonSelected) {
+    run("5 click Play\n", 8);
+    EXPECT_TRUE(m_log.contains("pressed at 5"));
+    EXPECT_EQ(EventSystem::currentSelected(), eng().find("Play"));
+    EXPECT_EQ(m_player->failures(), 0);
+}
+
+TEST_F(ScriptRun, PathsKeysAndTogglesGoThroughThePlayersPath) {
+    run("2 click Menu/Play\n3 key escape down\n3 key escape up\n4 toggle Sound\n6 drive 0.5 -1 0\n", 6);
+    EXPECT_TRUE(m_log.contains("pressed at 2"));
+    EXPECT_TRUE(m_log.contains("pressed at 3")) << "escape is the button's hotkey";
+    EXPECT_FALSE(eng().find("Sound")->get<Toggle>()->isOn());
+    ASSERT_TRUE(input().driveOverride.has_value());
+    EXPECT_FLOAT_EQ(input().driveOverride->steer, -1);
+    input().driveOverride.reset();
+}
+
+TEST_F(ScriptRun, ANameWithNoObjectIsReportedWithItsLine) {
+    run("1 click Nothing\n2 toggle Play\n", 3);
+    EXPECT_EQ(m_player->failures(), 2);
+    EXPECT_TRUE(m_log.contains("error: script line 1 (frame 1): no active object named 'Nothing'"));
+    EXPECT_TRUE(m_log.contains("error: script line 2 (frame 2): 'Play' is not a toggle"));
+}
+
+TEST_F(ScriptRun, AHiddenButtonCannotBeClicked) {
+    eng().find("Menu")->setActive(false);
+    run("1 click Play\n", 2);
+    EXPECT_EQ(m_player->failures(), 1);
+    EXPECT_FALSE(m_log.contains("pressed at 1"));
+}
+
+TEST(Options, BadArgumentsAreRefusedWithAReason) {
+    struct O { std::vector<std::string> args; const char* errorPart; };
+    const O cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-3"}, "whole number of at least 0"},
+        {{"--frames", "12x"}, "whole number"},
+        {{"--ads", "maybe"}, "--ads takes watch, skip, fail or none"},
+        {{"--screenshot", "a.png"}, "--screenshot needs --at-frame"},
+        {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"--size", "12"}, "--size needs WIDTHxHEIGHT"},
+    };
+    for (const O& c : cases) {
+        std::string error;
+        EXPECT_FALSE(app::parseOptions(c.args, error).has_value()) << c.errorPart;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+    std::string error;
+    auto ok = app::parseOptions({"--headless", "--frames", "400", "--data-dir", "/tmp/x", "--ads", "skip"}, error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_TRUE(ok->headless);
+    EXPECT_EQ(ok->frames, 400);
+    EXPECT_EQ(ok->ads, "skip");
+}
+
+// ---- the executable ----
+
+std::string runExe(const std::string& args, int& status) {
+    std::string cmd = std::string(KERBLOOM_EXE) + " " + args + " 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    status = WEXITSTATUS(pclose(p));
+    return out;
+}
+
+TEST(PrefsTool, SetThenGetAcrossProcessesAndListSorted) {
+    ScratchDir d;
+    int st = 0;
+    EXPECT_EQ(runExe("prefs list --data-dir " + d.path(), st), "");
+    EXPECT_EQ(st, 0);
+    runExe("prefs set level 7 --data-dir " + d.path(), st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(runExe("prefs get level --data-dir " + d.path(), st), "7\n");
+    runExe("prefs set Music 2 --data-dir " + d.path(), st);
+    runExe("prefs set coins -5 --data-dir " + d.path(), st);
+    EXPECT_EQ(runExe("prefs list --data-dir " + d.path(), st), "Music=2\ncoins=-5\nlevel=7\n");
+    EXPECT_EQ(runExe("prefs get missing --data-dir " + d.path(), st), "0\n");
+}
+
+TEST(PrefsTool, BadValuesAndVerbsExitNonZeroAndChangeNothing) {
+    ScratchDir d;
+    int st = 0;
+    runExe("prefs set level 3 --data-dir " + d.path(), st);
+    for (const char* bad : {"set level seven", "set level 99999999999", "set level", "frobnicate", ""}) {
+        std::string out = runExe(std::string("prefs ") + bad + " --data-dir " + d.path(), st);
+        EXPECT_EQ(st, 2) << bad;
+        EXPECT_NE(out.find("usage"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(runExe("prefs get level --data-dir " + d.path(), st), "3\n");
+}
+
+TEST(GameExe, BadArgumentsExitNonZeroWithAMessage) {
+    int st = 0;
+    std::string out = runExe("--frames nope", st);
+    EXPECT_EQ(st, 2);
+    EXPECT_NE(out.find("--frames needs a whole number"), std::string::npos) << out;
+}
+
+} // namespace
