@@ -17,7 +17,7 @@ struct Ticking : kb::Component {
 };
 
 template <class C> void fill(kb::Engine& e, int count) {
-    for (int i = 0; i < count; ++i) e.createObject("o" + std::to_string(i))->add<C>();
+    for (int i = 0; i < count; ++i) e.createObject(std::string("o").append(std::to_string(i)))->add<C>();
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
