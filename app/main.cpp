@@ -1,4 +1,5 @@
 // kerbloom: the game, and its command-line tools.
+#include "AttractMode.h"
 #include "GameSetup.h"
 #include "Options.h"
 #include "PrefsTool.h"
@@ -73,6 +74,7 @@ int runGame(const app::Options& options) {
         }
         engine->addSystem(std::make_unique<app::ScriptPlayer>(std::move(*actions)));
     }
+    if (options.autopilot) engine->addSystem(std::make_unique<app::AttractMode>());
     std::string first = options.startScene.empty() ? std::string(state::kSplash) : options.startScene;
     if (!engine->loadSceneNow(first)) {
         std::cerr << "kerbloom: cannot start: the scene '" << first << "' did not load (see the log)\n";

@@ -1,0 +1,67 @@
+#include "AttractMode.h"
+
+#include "engine/core/Api.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "game/state/GameState.h"
+
+namespace kb::app {
+
+namespace {
+// The first visible, interactable button bound to `method` (and, for level buttons, named `name`).
+Button* findButton(const std::string& method, const std::string& name = {}) {
+    Button* found = nullptr;
+    engine().forEachLiveComponent([&](Component& c) {
+        auto* b = dynamic_cast<Button*>(&c);
+        if (!b || !b->enabled() || !b->interactable) return true;
+        if (!name.empty() && b->gameObject().name() != name) return true;
+        for (auto& call : b->onClick)
+            if (call.method == method) {
+                found = b;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+} // namespace
+
+void AttractMode::sceneLoaded(const std::string& name) {
+    m_scene = name;
+    m_wait = m_think;
+}
+
+bool AttractMode::press(const std::vector<std::string>& methods) {
+    for (auto& m : methods) {
+        Button* b = nullptr;
+        if (m == "levelclickall") {
+            // The highest open level, as a player working through the game would pick.
+            int32_t clear = prefs().getInt(state::kClear);
+            int32_t level = clear < 1 ? 1 : (clear > state::kLastLevel ? state::kLastLevel : clear);
+            b = findButton(m, std::to_string(level));
+        } else {
+            b = findButton(m);
+        }
+        if (b && EventSystem::click(b->gameObject())) {
+            ++m_presses;
+            m_wait = m_think;
+            return true;
+        }
+    }
+    return false;
+}
+
+void AttractMode::platformEvents() {
+    if (m_wait > 0) {
+        --m_wait;
+        return;
+    }
+    if (m_scene == state::kMainMenu) press({"StartGame"});
+    else if (m_scene == state::kLevelSelect) press({"levelclickall"});
+    else if (m_scene == state::kCarSelection) press({"NextRace", "Next"});
+    else if (state::isGameplayScene(m_scene)) press({"nextlevel", "ShowRewardedVideo", "Restart", "GoToMainMenu"});
+    // Look again a little later if nothing was there to press yet (a panel still to come up).
+    if (m_wait == 0) m_wait = 15;
+}
+
+} // namespace kb::app
