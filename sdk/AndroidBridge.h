@@ -5,6 +5,7 @@
 // recorded so tests can read it.
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,9 +27,16 @@ public:
     };
     const std::vector<Call>& calls() const { return m_calls; }
 
+    // What an "android.content.Intent" has been given so far.
+    const std::string& intentAction() const { return m_action; }
+    const std::string& intentType() const { return m_type; }
+    std::string stringExtra(const std::string& key) const;
+
 private:
     std::string m_className;
     std::vector<Call> m_calls;
+    std::string m_action, m_type;
+    std::vector<std::pair<std::string, JavaValue>> m_extras;
 };
 
 class AndroidJavaClass {
@@ -52,6 +60,7 @@ struct Toast {
 };
 struct ShareRecord {
     std::string action, type, subject, text;
+    double startedAt = 0; // unscaled seconds
 };
 class AndroidBridge {
 public:
@@ -59,12 +68,23 @@ public:
     static const std::vector<ShareRecord>& shares();
     // Every (class, method) call made through the bridge, "android.content.Intent.setType" and so on.
     static const std::vector<std::string>& callLog();
+    // Forgets the records and the current activity (the SDK installation does this at its start).
     static void clearRecords();
     // The toast to draw now, if any (shown for 3.5 s of real time).
     static const Toast* visibleToast(double nowSeconds);
     // Called when a share intent is started; the desktop puts the text on the clipboard.
     static void setShareHandler(std::function<void(const ShareRecord&)> handler);
+    // The share overlay to draw now, if any: the last share, for 3.5 s.
+    static const ShareRecord* visibleShare(double nowSeconds);
+    // Seconds since some start; the SDK installation sets the engine's unscaled time. Null: the
+    // process's steady clock.
     static void setClock(std::function<double()> nowSeconds);
+    static double now();
+
+    static constexpr double kToastSeconds = 3.5; // LENGTH_LONG
+    static constexpr const char* kActionSend = "android.intent.action.SEND";
+    static constexpr const char* kExtraSubject = "android.intent.extra.SUBJECT";
+    static constexpr const char* kExtraText = "android.intent.extra.TEXT";
 };
 
 } // namespace kb::sdk

@@ -6,6 +6,8 @@
 // The public operations below are what the rest of the game calls; their names and signatures
 // are fixed.
 #include "engine/core/Api.h"
+#include "sdk/AdRequest.h"
+#include "sdk/AdTypes.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +15,12 @@
 namespace kb {
 class AudioSource;
 }
+
+namespace kb::sdk {
+class BannerView;
+class InterstitialAd;
+class RewardBasedVideoAd;
+} // namespace kb::sdk
 
 namespace kb::game {
 
@@ -27,7 +35,16 @@ public:
     bool RewardedAdRewarded = false;
     float deltaTime = 0;
 
+    // The six banner slots (none until SceneDelay) and the current interstitial (none until then),
+    // owned here and destroyed before they are replaced; the rewarded video belongs to the SDK and
+    // is taken at start.
+    std::shared_ptr<sdk::BannerView> bannerTop, bannerBottom, bannerTopLeft, rectangleBottomLeft, rectangleTopLeft,
+        rectangleBottomRight;
+    std::shared_ptr<sdk::InterstitialAd> interstitial;
+    std::shared_ptr<sdk::RewardBasedVideoAd> rewardBasedVideo;
+
     static bool TestIds;
+    static std::string outputMessage;
     static AdsDemoScript* Instance();
     static void OutputMessage(const std::string& message);
 
@@ -57,6 +74,29 @@ public:
     void RequestRewardBasedVideo();
     void ShowRewardBasedVideo();
     void SceneDelay();
+    // A fresh request with the game's targeting, for every load.
+    sdk::AdRequest CreateAdRequest();
+
+    // ---- SDK event handlers (main thread; the SDK hands its events over there) ----
+    void HandleAdLoaded(const sdk::AdEventArgs& args);
+    void HandleAdFailedToLoad(const sdk::AdFailedToLoadEventArgs& args);
+    void HandleAdOpened(const sdk::AdEventArgs& args);
+    void HandleAdClosed(const sdk::AdEventArgs& args);
+    void HandleAdLeftApplication(const sdk::AdEventArgs& args);
+    void HandleInterstitialLoaded(const sdk::AdEventArgs& args);
+    void HandleInterstitialFailedToLoad(const sdk::AdFailedToLoadEventArgs& args);
+    void HandleInterstitialOpened(const sdk::AdEventArgs& args);
+    void HandleInterstitialClosed(const sdk::AdEventArgs& args);
+    void HandleInterstitialLeftApplication(const sdk::AdEventArgs& args);
+    void HandleRewardBasedVideoLoaded(const sdk::AdEventArgs& args);
+    void HandleRewardBasedVideoFailedToLoad(const sdk::AdFailedToLoadEventArgs& args);
+    void HandleRewardBasedVideoOpened(const sdk::AdEventArgs& args);
+    void HandleRewardBasedVideoStarted(const sdk::AdEventArgs& args);
+    void HandleRewardBasedVideoRewarded(const sdk::Reward& reward);
+    void HandleRewardBasedVideoClosed(const sdk::AdEventArgs& args);
+    void HandleRewardBasedVideoLeftApplication(const sdk::AdEventArgs& args);
+    void HandleVideoAdResult(sdk::ShowResult result);
+    void HandleVideoAdRewardedResult(sdk::ShowResult result);
 
     void awake() override;
     void start() override;
@@ -66,7 +106,13 @@ public:
     struct Impl;
 
 private:
-    std::shared_ptr<Impl> m_impl; // SDK objects and the handlers bound to them
+    void createSlot(std::shared_ptr<sdk::BannerView>& slot, const std::string& unitId, sdk::AdSize size,
+                    sdk::AdPosition position);
+    // Reward routing by the active scene's name, to the controller found by type at this moment.
+    void routeReward();
+    void routeAbandoned();
+
+    std::shared_ptr<Impl> m_impl; // what the SDK handlers hold: a checked way back to this component
 };
 
 void registerAdsTypes();

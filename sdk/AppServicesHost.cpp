@@ -1,0 +1,64 @@
+#include "AppServicesHost.h"
+
+#include "SdkConfig.h"
+
+#include <chrono>
+
+namespace kb::sdk {
+
+AppServicesHost::AppServicesHost(const SdkConfig& config)
+    : m_status(config.dependencyStatus), m_millis(config.dependencyCheckMillis) {}
+
+AppServicesHost::~AppServicesHost() { waitForChecks(); }
+
+std::shared_ptr<DependencyTask> AppServicesHost::startCheck() {
+    auto task = std::make_shared<DependencyTask>();
+    std::lock_guard lock(m_mutex);
+    ++m_started;
+    DependencyStatus status = m_status;
+    int millis = m_millis;
+    m_threads.emplace_back([task, status, millis] {
+        // The SDK looks at the device's services; here that takes a moment and gives the configured answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+        task->complete(status);
+    });
+    return task;
+}
+
+void AppServicesHost::setStatus(DependencyStatus status) {
+    std::lock_guard lock(m_mutex);
+    m_status = status;
+}
+
+DependencyStatus AppServicesHost::status() const {
+    std::lock_guard lock(m_mutex);
+    return m_status;
+}
+
+int AppServicesHost::checksStarted() const {
+    std::lock_guard lock(m_mutex);
+    return m_started;
+}
+
+void AppServicesHost::waitForChecks() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(m_mutex);
+        threads.swap(m_threads);
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
+}
+
+AppServicesApp& AppServicesHost::defaultApp() {
+    std::lock_guard lock(m_mutex);
+    if (!m_defaultApp) m_defaultApp = std::make_unique<AppServicesApp>("[DEFAULT]");
+    return *m_defaultApp;
+}
+
+bool AppServicesHost::defaultAppCreated() const {
+    std::lock_guard lock(m_mutex);
+    return m_defaultApp != nullptr;
+}
+
+} // namespace kb::sdk

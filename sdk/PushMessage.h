@@ -1,0 +1,45 @@
+#pragma once
+// One message of the push inbox: a file <dataDir>/push-inbox/<name>.json that `kerbloom push`
+// writes and the running game reads. The format, one JSON object:
+//   {"kind": "receive", "body": "text", "data": {...}}               a notification arrives
+//   {"kind": "open", "body": "text", "data": {...}, "button": "id"}  the player opens one
+//   {"kind": "inapp", "click": "name"}                               an in-app message action
+// "body", "data" and "button" may be left out (or null); "click" may not. Any other field, a
+// wrong type, an unknown kind, more than kMaxBytes or deeper nesting than kMaxDepth is rejected.
+// This parser takes outside input: it never throws and never crashes, whatever the bytes.
+#include "PushTypes.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kb::sdk {
+
+enum class PushMessageKind { Receive, Open, InApp };
+const char* pushMessageKindName(PushMessageKind k);
+std::optional<PushMessageKind> parsePushMessageKind(std::string_view text);
+
+struct PushMessage {
+    static constexpr size_t kMaxBytes = 64 * 1024;
+    static constexpr int kMaxDepth = 16;
+
+    PushMessageKind kind = PushMessageKind::Receive;
+    std::string body;
+    std::optional<PushDictionary> data;
+    std::optional<std::string> button; // an empty id counts as none
+    std::string click;
+
+    // The file's text; parsePushMessage() reads it back to an equal message.
+    std::string toJson() const;
+    bool operator==(const PushMessage&) const = default;
+};
+
+struct PushParseResult {
+    std::optional<PushMessage> message;
+    std::string error; // one line saying what is wrong, when there is no message
+};
+
+[[nodiscard]] PushParseResult parsePushMessage(std::string_view text);
+
+} // namespace kb::sdk

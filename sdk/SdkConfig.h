@@ -1,0 +1,64 @@
+#pragma once
+// How the SDK stand-ins behave in this run: the simulated ad network's fill and viewer, its
+// latencies, where the push inbox lives and what the app-services check reports.
+#include "DependencyStatus.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kb::sdk {
+
+// How the simulated ad network answers loads, and how its simulated viewer treats rewarded videos.
+enum class FillMode {
+    Watch, // every load fills; rewarded videos are watched to the end
+    Skip,  // every load fills; rewarded videos are skipped before the end
+    Fail,  // every load fails with an error message
+    None,  // no fill: every load fails with the no-fill message
+};
+
+// "watch", "skip", "fail" or "none" (the --ads flag); nothing for anything else.
+std::optional<FillMode> parseFillMode(std::string_view text);
+const char* fillModeName(FillMode mode);
+
+struct VideoPlacementConfig {
+    std::string name;
+    bool rewarded = false;
+};
+
+struct SdkConfig {
+    // Where the push inbox lives (<dataDir>/push-inbox); empty: no inbox.
+    std::string dataDir;
+
+    FillMode adFill = FillMode::Watch;
+    // Headless runs count latencies in frames of 1/60 s so tests are exact; windowed runs in seconds.
+    bool headless = true;
+    int loadLatencyFrames = 18;
+    double loadLatencySeconds = 0.3;
+    // A simulated viewer closes, watches or skips full-screen ads by itself. Off, an ad stays up
+    // until the UI calls close() or skip() on the network.
+    bool simulatedViewer = true;
+    double interstitialSeconds = 1.0;   // how long the viewer looks at an interstitial
+    double rewardedVideoSeconds = 3.0;  // length of a rewarded video
+    double skipAfterSeconds = 1.0;      // when a skipping viewer gives up
+    std::string rewardType = "coins";
+    double rewardAmount = 10;
+    std::vector<VideoPlacementConfig> videoPlacements = {{"video", false}, {"rewardedVideo", true}};
+
+    // Push inbox: the directory's mtime is looked at every frame; a full listing happens when it
+    // changed, and at least every this many frames (coarse mtimes on some file systems).
+    int pushListEveryFrames = 30;
+
+    // What the app-services dependency check completes with, after this much work on its thread.
+    DependencyStatus dependencyStatus = DependencyStatus::Available;
+    int dependencyCheckMillis = 20;
+
+    // Frames of latency as seconds on the network's clock.
+    double loadLatency() const { return headless ? loadLatencyFrames / 60.0 : loadLatencySeconds; }
+
+    // A configuration for unit tests: short latencies, nobody watching unless the test says so.
+    static SdkConfig forTests(std::string dataDir = {});
+};
+
+} // namespace kb::sdk

@@ -1,0 +1,241 @@
+#pragma once
+// A local ad network behind both ad SDKs (mobile ads and video ads). Loads complete after a
+// latency and fill or fail as the fill mode (or a per-call script) says. A shown full-screen ad is
+// an overlay the renderer draws from overlay(); a simulated viewer — or the UI through close() and
+// skip() — ends it. Every event is raised on the SDK worker thread and reaches the game through the
+// main-thread queue. All members are thread-safe.
+#include "AdRequest.h"
+#include "AdTypes.h"
+#include "AdUnit.h"
+#include "SdkConfig.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kb::sdk {
+
+class MainThreadQueue;
+class SdkWorker;
+
+struct LoadOutcome {
+    enum class Kind { Fill, Fail, NoFill, Never };
+    Kind kind = Kind::Fill;
+    std::string message; // Fail and NoFill; empty: the network's own message
+    static LoadOutcome fill() { return {Kind::Fill, {}}; }
+    static LoadOutcome fail(std::string message = {}) { return {Kind::Fail, std::move(message)}; }
+    static LoadOutcome noFill() { return {Kind::NoFill, {}}; }
+    static LoadOutcome never() { return {Kind::Never, {}}; } // the load never answers
+};
+
+// Overrides the fill mode for the next load that matches; consumed by that load.
+struct LoadScript {
+    std::optional<AdFormat> format; // any when unset
+    std::string target;             // unit id, or placement name for VideoAd; any when empty
+    LoadOutcome outcome;
+    std::optional<int> latencyFrames; // the configured latency when unset
+};
+
+enum class ViewerAction {
+    Watch,      // watches to the end, then closes
+    Skip,       // gives up after skipAfterSeconds (a rewarded video pays nothing)
+    Wait,       // does nothing: the UI's close() or skip() ends the ad
+    FailToShow, // the show fails at once (video ads: Failed; mobile: opens and closes, no reward)
+};
+
+// Overrides the viewer for the next full-screen show that matches; consumed by that show.
+struct ViewScript {
+    std::optional<AdFormat> format; // any when unset
+    ViewerAction action = ViewerAction::Watch;
+};
+
+struct AdCreation {
+    uint64_t id = 0;
+    AdFormat format = AdFormat::Banner;
+    std::string unitId;
+    AdSize size;
+    AdPosition position = AdPosition::Top;
+};
+
+struct AdLoadRecord {
+    uint64_t adId = 0;
+    AdFormat format = AdFormat::Banner;
+    std::string unitId;
+    AdRequest request;
+};
+
+enum class AdLoadState { Idle, Loading, Loaded, Failed };
+
+// What the network knows of one ad object.
+struct AdInfo {
+    AdCreation creation;
+    AdLoadState state = AdLoadState::Idle;
+    bool visible = false;
+    bool destroyed = false;
+    int showCalls = 0;
+    int hideCalls = 0;
+    int loadCalls = 0;
+};
+
+// ---- what the renderer draws ----
+struct BannerOverlay {
+    uint64_t id = 0;
+    std::string unitId;
+    AdSize size;
+    AdPosition position = AdPosition::Top;
+    bool visible = false;
+    bool loaded = false;
+    bool testAd = false; // served for the SDK's published test unit
+};
+struct FullScreenOverlay {
+    AdFormat format = AdFormat::Interstitial; // Interstitial, RewardedVideo or VideoAd
+    uint64_t adId = 0;                        // 0 for a video-ads placement
+    std::string name;                         // unit id, or the placement's name
+    double secondsLeft = 0;                   // of the video (interstitials: of the viewing time)
+    bool finished = false;                    // played to the end (a rewarded one has paid)
+    bool rewarded = false;
+};
+struct AdOverlay {
+    std::vector<BannerOverlay> banners; // every live banner, in creation order, shown or not
+    std::optional<FullScreenOverlay> fullScreen;
+};
+
+class SimulatedAdNetwork {
+public:
+    static constexpr const char* kFailMessage = "Internal error: the ad network is set to fail";
+    static constexpr const char* kNoFillMessage = "No fill";
+
+    SimulatedAdNetwork(const SdkConfig& config, SdkWorker& worker, MainThreadQueue& queue);
+    SimulatedAdNetwork(const SimulatedAdNetwork&) = delete;
+    SimulatedAdNetwork& operator=(const SimulatedAdNetwork&) = delete;
+
+    // ---- the mobile-ads front objects ----
+    void initialize(const std::string& appId);
+    void attach(const std::shared_ptr<AdUnit>& unit);
+    void load(const AdUnit& unit, const AdRequest& request, const std::string& unitId);
+    void show(const AdUnit& unit);
+    void hide(const AdUnit& unit);
+    void destroy(const AdUnit& unit);
+    bool isLoaded(const AdUnit& unit) const;
+
+    // ---- video ads ----
+    void initializeVideo(const std::string& gameId, bool testMode);
+    bool isReady(const std::string& placement) const;
+    // The callback runs once, on the main thread, with the result.
+    void showVideo(const std::string& placement, std::function<void(ShowResult)> callback);
+
+    // ---- the clock: the SDK system advances it once a frame (the work runs on the worker) ----
+    void advance(double seconds);
+    double now() const;
+
+    // ---- fill and viewer ----
+    void setFillMode(FillMode mode);
+    FillMode fillMode() const;
+    void scriptLoad(LoadScript script);
+    void scriptView(ViewScript script);
+    void setSimulatedViewer(bool on);
+    // Makes a placement ready (or not) at once, without a load.
+    void setPlacementReady(const std::string& placement, bool ready);
+
+    // ---- for the renderer and the UI ----
+    AdOverlay overlay() const;
+    // Ends the full-screen ad as it stands: a rewarded video still playing pays nothing (video ads:
+    // Skipped), one played to the end closes (video ads: Finished). False when none is up.
+    bool close();
+    // The skip button of a video still playing; false (and nothing) otherwise.
+    bool skip();
+    // The viewer taps the ad: the app is left for the advertiser's page.
+    bool clickThrough();
+    bool clickBanner(uint64_t bannerId);
+
+    // ---- what happened, for tests ----
+    std::vector<AdCreation> creations() const;
+    std::vector<AdLoadRecord> loads() const;
+    std::optional<AdInfo> ad(uint64_t id) const;
+    std::string appId() const;
+    int initializeCalls() const;
+    bool videoInitialized() const;
+    std::string videoGameId() const;
+    bool videoTestMode() const;
+    int videoShows(const std::string& placement) const;
+    // Raises an event for an ad exactly as the network would (on the worker), whatever its state:
+    // for scripting duplicates and out-of-order events. Any thread.
+    void raiseEvent(uint64_t adId, AdEventKind kind, AdEventPayload payload = {});
+    // The thread the last event was raised on.
+    std::thread::id lastRaiseThread() const { return m_lastRaiseThread.load(); }
+    // Events that arrived for an ad that was gone or destroyed.
+    int droppedEvents() const { return m_dropped.load(); }
+
+private:
+    struct Entry {
+        std::weak_ptr<AdUnit> unit;
+        AdInfo info;
+        double due = 0;
+        LoadOutcome outcome;
+    };
+    struct Placement {
+        std::string name;
+        bool rewarded = false;
+        AdLoadState state = AdLoadState::Idle;
+        double due = 0;
+        LoadOutcome outcome;
+        int shows = 0;
+    };
+    struct Session {
+        AdFormat format = AdFormat::Interstitial;
+        uint64_t adId = 0;
+        std::string name;
+        double startedAt = 0;
+        double length = 0;
+        bool finished = false;
+        bool rewarded = false;
+        ViewerAction action = ViewerAction::Wait;
+        std::function<void(ShowResult)> callback;
+    };
+
+    void tick(double dt);
+    Entry* find(uint64_t id);
+    const Entry* find(uint64_t id) const;
+    Placement* placement(const std::string& name);
+    const Placement* placement(const std::string& name) const;
+    LoadOutcome outcomeFor(AdFormat format, const std::string& target, double& latency);
+    ViewerAction viewerFor(AdFormat format, bool rewarded);
+    void startPlacementLoad(Placement& p);
+    void complete(Entry& e);
+    void endSession(bool abandoned);
+    // Raise from under the lock: the event goes to the worker, which hands it to the main queue.
+    void raise(uint64_t adId, AdEventKind kind, AdEventPayload payload = {});
+    void deliverResult(std::function<void(ShowResult)> callback, ShowResult result);
+    bool sameGeneration(const AdUnit& unit) const;
+
+    const SdkConfig m_config;
+    SdkWorker& m_worker;
+    MainThreadQueue& m_queue;
+    mutable std::mutex m_mutex;
+    double m_now = 0;
+    FillMode m_fill;
+    bool m_viewer;
+    std::string m_appId;
+    int m_initializeCalls = 0;
+    std::map<uint64_t, Entry> m_entries;
+    std::vector<uint64_t> m_order; // creation order
+    std::vector<AdLoadRecord> m_loads;
+    std::deque<LoadScript> m_loadScripts;
+    std::deque<ViewScript> m_viewScripts;
+    bool m_videoInitialized = false;
+    std::string m_videoGameId;
+    bool m_videoTestMode = false;
+    std::vector<Placement> m_placements;
+    std::optional<Session> m_session;
+    std::atomic<std::thread::id> m_lastRaiseThread{};
+    std::atomic<int> m_dropped{0};
+};
+
+} // namespace kb::sdk
