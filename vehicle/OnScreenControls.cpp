@@ -1,0 +1,10 @@
+#include "OnScreenControls.h"
+
+namespace kb::vehicle {
+
+OnScreenControls& onScreenControls() {
+    static OnScreenControls s;
+    return s;
+}
+
+} // namespace kb::vehicle
