@@ -8,6 +8,10 @@
 #include "engine/prefs/FilePrefStore.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "game/ads/AdsDemoScript.h"
+#include "game/services/ServicesTypes.h"
+#include "sdk/SdkConfig.h"
+#include "sdk/SdkRuntime.h"
 
 #include <filesystem>
 
@@ -17,6 +21,8 @@ void registerAllTypes() {
     registerUiTypes();
     registerAudioTypes();
     registerRenderTypes();
+    game::registerAdsTypes();
+    game::registerServicesTypes();
 }
 
 std::string contentDir(const Options& options) {
@@ -43,6 +49,11 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     auto engine = std::make_unique<Engine>(cfg);
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     engine->setPrefs(openPrefStore(dataDir));
+    sdk::SdkConfig sdkConfig;
+    sdkConfig.dataDir = dataDir;
+    sdkConfig.headless = options.headless;
+    sdkConfig.adFill = sdk::parseFillMode(options.ads).value_or(sdk::FillMode::Watch);
+    sdk::installSdk(*engine, sdkConfig);
     return engine;
 }
 

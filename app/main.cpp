@@ -6,6 +6,8 @@
 #include "ScriptPlayer.h"
 
 #include "engine/core/Log.h"
+#include "engine/prefs/DataDir.h"
+#include "sdk/PushCommand.h"
 #include "game/state/GameState.h"
 
 #include <cstdio>
@@ -90,6 +92,15 @@ int runGame(const app::Options& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "prefs") return app::runPrefsTool({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "push") {
+        std::vector<std::string> rest;
+        std::string dataDir;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--data-dir" && i + 1 < args.size()) dataDir = args[++i];
+            else rest.push_back(args[i]);
+        }
+        return sdk::pushCommand(rest, dataDir.empty() ? defaultDataDir() : dataDir);
+    }
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << app::usage();
         return 0;
