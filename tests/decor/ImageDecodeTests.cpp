@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 using namespace kb;
 using namespace kb::test;
@@ -42,17 +42,17 @@ TEST(ImageDecode, APngRoundTripsPixelForPixel) {
 
 TEST(ImageDecode, EveryCorpusImageDecodesToTheSizeInItsName) {
     // The corpus names end in WxH, the size its generator wrote.
-    const std::regex sizeInName(R"(-(\d+)x(\d+)\.(png|jpg)$)");
     int seen = 0;
     for (auto& entry : std::filesystem::directory_iterator(KB_IMAGE_CORPUS_DIR)) {
         std::string name = entry.path().filename().string();
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(name, m, sizeInName)) << name;
+        std::string stem = entry.path().stem().string();
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(stem.c_str() + stem.rfind('-') + 1, "%dx%d", &w, &h), 2) << name;
         SCOPED_TRACE(name);
         Texture t;
         ASSERT_TRUE(decode(readFile(entry.path()), t));
-        EXPECT_EQ(t.width, std::stoi(m[1]));
-        EXPECT_EQ(t.height, std::stoi(m[2]));
+        EXPECT_EQ(t.width, w);
+        EXPECT_EQ(t.height, h);
         EXPECT_EQ(t.rgba.size(), static_cast<size_t>(t.width) * t.height * 4);
         ++seen;
     }
