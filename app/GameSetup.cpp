@@ -8,7 +8,9 @@
 #include "engine/prefs/FilePrefStore.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/platform/Download.h"
 #include "game/ads/AdsDemoScript.h"
+#include "game/decor/DecorTypes.h"
 #include "game/services/ServicesTypes.h"
 #include "sdk/SdkConfig.h"
 #include "sdk/SdkRuntime.h"
@@ -23,6 +25,7 @@ void registerAllTypes() {
     registerRenderTypes();
     game::registerAdsTypes();
     game::registerServicesTypes();
+    game::registerDecorTypes();
 }
 
 std::string contentDir(const Options& options) {
@@ -45,6 +48,12 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
         error = "the game's content is missing: no scenes in " + cfg.contentDir;
         return nullptr;
+    }
+    if (options.headless) {
+        // A headless run never reaches out: runtime textures fall back to what the game ships.
+        DownloadOptions offline;
+        offline.offline = true;
+        Download::setDefaults(offline);
     }
     auto engine = std::make_unique<Engine>(cfg);
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
