@@ -9,7 +9,9 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace kb::physics_detail {
 
@@ -234,13 +236,56 @@ void PhysicsWorld::syncIn() {
     ensureWorld();
     compact();
     for (auto& b : m_bodies) b->members.clear();
-    for (auto& c : m_colliders) {
-        resolveOwner(*c);
-        if (c->owner && !c->collider->isTrigger && c->collider->enabled() && live(*c->object))
-            c->owner->members.push_back(c.get());
+    // One pass over the colliders (most are static boxes): a body's solid boxes become its members,
+    // a body's triggers wait until the body is placed, the rest are placed now.
+    std::vector<ColliderProxy*>& carried = m_carriedScratch;
+    carried.clear();
+    for (auto& cp : m_colliders) {
+        ColliderProxy& c = *cp;
+        resolveOwner(c);
+        if (!c.owner) syncCollider(c);
+        else if (c.collider->isTrigger) carried.push_back(&c);
+        else {
+            if (c.collider->enabled() && live(*c.object)) c.owner->members.push_back(&c);
+            syncCollider(c);
+        }
     }
     for (auto& b : m_bodies) syncBody(*b);
-    for (auto& c : m_colliders) syncCollider(*c);
+    for (ColliderProxy* c : carried) syncCollider(*c);
+}
+
+bool PhysicsWorld::sameInputs(ColliderProxy& c) {
+    float now[ColliderProxy::kKeyFloats];
+    int n = 0;
+    auto put = [&](Vec3 v) {
+        now[n++] = v.x;
+        now[n++] = v.y;
+        now[n++] = v.z;
+    };
+    put(c.collider->size);
+    put(c.collider->center);
+    for (const GameObject* o = c.object; o; o = o->parent()) {
+        if (n + 10 > ColliderProxy::kKeyFloats) {
+            c.inputCount = -1; // too deep to remember: work it out every time
+            return false;
+        }
+        const Transform& t = o->transform();
+        put(t.localPosition());
+        const Quat q = t.localRotation();
+        now[n++] = q.x;
+        now[n++] = q.y;
+        now[n++] = q.z;
+        now[n++] = q.w;
+        put(t.localScale());
+    }
+    bool same = n == c.inputCount;
+    // Bit patterns, not float equality: a NaN that stays a NaN is no change.
+    for (int i = 0; same && i < n; ++i) same = std::bit_cast<uint32_t>(now[i]) == std::bit_cast<uint32_t>(c.inputs[i]);
+    if (!same) {
+        std::memcpy(c.inputs, now, sizeof(float) * size_t(n));
+        c.inputCount = n;
+    }
+    return same;
 }
 
 void PhysicsWorld::rebuildShape(BodyProxy& b, const std::vector<float>& key) {
@@ -379,6 +424,9 @@ void PhysicsWorld::syncCollider(ColliderProxy& c) {
         if (c.inWorld) removeFromWorld(c, true);
         return;
     }
+    // The usual case: a static box that stayed put and is still the same kind of box.
+    const bool wasTrigger = (c.flags & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+    if (c.inWorld && c.placed && col.isTrigger == wasTrigger && sameInputs(c)) return;
     const Transform& t = c.object->transform();
     const Vec3 scale = t.lossyScale();
     const Vec3 half = halfExtents(col.size, scale);

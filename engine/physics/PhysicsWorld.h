@@ -42,6 +42,11 @@ struct ColliderProxy : Proxy {
     bool searched = false;
     std::unique_ptr<btBoxShape> shape; // only when the collider stands on its own (static, trigger)
     Vec3 half{};
+    // The box and the local transforms from its object up to the root, as last placed: while they
+    // are the same the pose is too, and the frame need not work it out again. Five levels fit.
+    static constexpr int kKeyFloats = 6 + 10 * 5;
+    float inputs[kKeyFloats];
+    int inputCount = -1;
     const btCollisionObject* ignoring = nullptr; // the owner body a trigger must not report
 };
 
@@ -105,6 +110,7 @@ private:
     void syncBody(BodyProxy& b);
     void rebuildShape(BodyProxy& b, const std::vector<float>& key);
     void syncCollider(ColliderProxy& c);
+    static bool sameInputs(ColliderProxy& c);
     void addToWorld(Proxy& p, int group, int mask);
     void removeFromWorld(Proxy& p, bool forgetPairs);
     void stepOnce();
@@ -131,6 +137,7 @@ private:
     ContactTracker m_contacts;
     std::vector<Event> m_events;
     std::vector<float> m_keyScratch;
+    std::vector<ColliderProxy*> m_carriedScratch;
 };
 
 } // namespace kb::physics_detail
