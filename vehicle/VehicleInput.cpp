@@ -26,8 +26,9 @@ float tiltSteer(const InputState& in) {
         return clamp1(g.x / std::sin(VehicleInput::kFullTiltDeg * kDegToRad));
     }
     if (in.gamepadConnected) return 0; // the stick is already counted for every scheme
+    // A drag stands in for tilting: a mouse merely resting somewhere must not steer.
     const float half = VehicleInput::kMouseWidth * 0.5f;
-    if (in.mouse.x < 0 || in.mouse.x > VehicleInput::kMouseWidth) return 0;
+    if (!in.mouseDown || in.mouse.x < 0 || in.mouse.x > VehicleInput::kMouseWidth) return 0;
     return stick((in.mouse.x - half) / half);
 }
 

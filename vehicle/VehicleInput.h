@@ -6,7 +6,8 @@
 //  - on top, the scheme's own widgets (OnScreenControls):
 //      TouchScreen    left/right buttons steer, the pedals drive;
 //      Gyro           the device tilt steers (InputState::tilt; without a sensor the gamepad stick,
-//                     or else the mouse's x across the screen), the pedals drive;
+//                     or else the mouse's x across the screen while its button is held), the
+//                     pedals drive;
 //      SteeringWheel  the wheel widget's angle steers, the pedals drive;
 //      Joystick       the stick's x steers, its y drives (forward up, reverse down).
 // Contributions add up and are clamped: throttle and steer -1..1, brake 0..1.
@@ -23,7 +24,7 @@ public:
     static constexpr float kFullTiltDeg = 30.0f;
     // Stick travel that counts as centred.
     static constexpr float kDeadZone = 0.15f;
-    // The mouse stands in for tilt on a desktop: its x across this reference width.
+    // The mouse stands in for tilt on a desktop: its x across this reference width, while held.
     static constexpr float kMouseWidth = 1280.0f;
 
     // The current scheme (VehicleSettings), the current input() and onScreenControls().

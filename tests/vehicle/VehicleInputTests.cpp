@@ -75,15 +75,23 @@ INSTANTIATE_TEST_SUITE_P(
                  [](InputState& i, OnScreenControls&) { i.tilt = Vec3{-0.9f, -0.4f, 0}; }, {0, -1, 0}},
         InputRow{"gyro ignores tilt in touch", ControlScheme::TouchScreen,
                  [](InputState& i, OnScreenControls&) { i.tilt = Vec3{-0.9f, -0.4f, 0}; }, {0, 0, 0}},
-        // Gyro with no sensor: the mouse's x across the screen...
+        // Gyro with no sensor: the mouse's x across the screen while dragging...
         InputRow{"gyro mouse", ControlScheme::Gyro,
-                 [](InputState& i, OnScreenControls&) { i.mouse = {640 + 640 * kHalfStick, 300}; }, {0, 0.5f, 0}},
+                 [](InputState& i, OnScreenControls&) {
+                     i.mouse = {640 + 640 * kHalfStick, 300};
+                     i.mouseDown = true;
+                 },
+                 {0, 0.5f, 0}},
+        // ... but a mouse resting at the screen's edge (or where it starts, 0,0) does not steer.
+        InputRow{"gyro resting mouse", ControlScheme::Gyro,
+                 [](InputState& i, OnScreenControls&) { i.mouse = {0, 0}; }, {0, 0, 0}},
         // ... or the gamepad stick when there is one (counted once).
         InputRow{"gyro stick", ControlScheme::Gyro,
                  [](InputState& i, OnScreenControls&) {
                      i.gamepadConnected = true;
                      i.gamepadLeft = {-kHalfStick, 0};
                      i.mouse = {1280, 0};
+                     i.mouseDown = true;
                  },
                  {0, -0.5f, 0}},
         // Steering wheel: its angle over the lock; pedals drive.
