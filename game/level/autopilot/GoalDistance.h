@@ -1,0 +1,32 @@
+#pragma once
+// The planner's guide: metres of road from any point to a goal, for the car's centre, found by a
+// grid search that keeps the centre at least half the car's width from every obstacle. It knows
+// nothing of heading or turning radius, so it is optimistic, and it sees walls, so the search
+// does not waste time on the wrong side of one.
+#include "CollisionMap.h"
+
+#include <vector>
+
+namespace kb::game::autopilot {
+
+class GoalDistance {
+public:
+    GoalDistance(const CollisionMap& map, float carHalfWidth, float resolution = 0.5f);
+
+    // Distances to the nearest of the points inside `goal` (or to its centre when none is open).
+    void compute(const OrientedBox& goal);
+    // Metres from (x, z) to the goal; a large number where the goal cannot be reached.
+    float at(float x, float z) const;
+
+    static constexpr float kUnreachable = 1e7f;
+
+private:
+    const CollisionMap& m_map;
+    float m_res;
+    float m_originX, m_originZ;
+    int m_nx, m_nz;
+    std::vector<char> m_open;   // the car's centre fits here
+    std::vector<float> m_dist;
+};
+
+} // namespace kb::game::autopilot

@@ -1,0 +1,286 @@
+#include "LevelSceneGenerator.h"
+
+#include "LevelGeometry.h"
+#include "LevelParser.h"
+#include "LevelValidator.h"
+
+#include "engine/core/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneFile.h"
+
+#include <cmath>
+
+namespace kb::game {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kGroundColour = "#3c4148";
+constexpr const char* kMarkingColour = "#e8e8e8";
+constexpr const char* kWallColour = "#9aa0a8";
+constexpr const char* kBarrierColour = "#d8402b";
+constexpr const char* kConeColour = "#ff7f1e";
+constexpr const char* kCoinColour = "#ffc83d";
+constexpr const char* kFuelColour = "#2fa84f";
+constexpr const char* kBayColour = "#2e6fd8";
+constexpr const char* kReverseBayColour = "#a347c8";
+constexpr const char* kOutlineColour = "#ffffff";
+constexpr const char* kGateColour = "#f4d03f";
+
+constexpr float kMarkingWidth = 0.15f, kMarkingThickness = 0.02f;
+constexpr float kCoinHeight = 1.0f, kFuelHeight = 0.6f;
+constexpr float kCheckpointLift = 1.0f; // a restarted car stands 1 m up, as on the spawn
+constexpr float kPostSize = 0.3f;
+
+// World metres to the level object's units before its 0.7 scale, rounded for readable files.
+double u(float metres) { return std::round(static_cast<double>(metres / LevelGeometry::kLevelScale) * 1e4) / 1e4; }
+json vec(float x, float y, float z) { return json::array({u(x), u(y), u(z)}); }
+double degrees(float radians) {
+    double d = std::round(static_cast<double>(radians) * 180.0 / 3.14159265358979323846 * 1e3) / 1e3;
+    return d < 0 ? d + 360 : d;
+}
+
+json collider(float sx, float sy, float sz, float cx, float cy, float cz, bool trigger) {
+    return {{"type", "BoxCollider"},
+            {"fields", {{"size", vec(sx, sy, sz)}, {"center", vec(cx, cy, cz)}, {"isTrigger", trigger}}}};
+}
+json renderer(const char* mesh, const char* colour) {
+    return {{"type", "MeshRenderer"}, {"fields", {{"mesh", mesh}, {"color", colour}}}};
+}
+// A unit mesh stretched to (sx, sy, sz) metres, centred at (x, y, z) in its parent.
+json meshObject(const std::string& name, const char* mesh, const char* colour, float x, float y, float z, float sx,
+                float sy, float sz) {
+    return {{"name", name}, {"position", vec(x, y, z)}, {"scale", vec(sx, sy, sz)}, {"components", json::array({renderer(mesh, colour)})}};
+}
+
+json markings(const LevelMap& map, const LevelGeometry& geo, const CourseLayout& course) {
+    json lines = json::array();
+    auto add = [&](Point2 a, Point2 b, bool alongX) {
+        float len = (alongX ? std::abs(b.x - a.x) : std::abs(b.z - a.z)) + LevelGeometry::kCellMetres - 1.0f;
+        float mx = (a.x + b.x) / 2, mz = (a.z + b.z) / 2;
+        lines.push_back(meshObject("Line " + std::to_string(lines.size()), "marking", kMarkingColour, mx, kMarkingThickness / 2, mz,
+                                   alongX ? len : kMarkingWidth, kMarkingThickness, alongX ? kMarkingWidth : len));
+    };
+    auto road = [&](int c, int r) { return map.drivable(c, r); };
+    // One line down the middle of every lane one or two cells wide and at least two cells long.
+    for (int width = 1; width <= 2; ++width) {
+        for (int r = 0; r + width <= map.rows(); ++r) { // lanes running east-west
+            int c = 0;
+            while (c < map.cols()) {
+                auto lane = [&](int cc) {
+                    for (int k = 0; k < width; ++k)
+                        if (!road(cc, r + k)) return false;
+                    return !road(cc, r - 1) && !road(cc, r + width);
+                };
+                if (!lane(c)) {
+                    ++c;
+                    continue;
+                }
+                int c0 = c;
+                while (c < map.cols() && lane(c)) ++c;
+                if (c - c0 < 2) continue;
+                Point2 a = geo.cellCentre({c0, r}), b = geo.cellCentre({c - 1, r + width - 1});
+                if (width == 1) add(a, {b.x, a.z}, true);
+                else add({a.x, (a.z + b.z) / 2}, {b.x, (a.z + b.z) / 2}, true);
+            }
+        }
+        for (int c = 0; c + width <= map.cols(); ++c) { // lanes running north-south
+            int r = 0;
+            while (r < map.rows()) {
+                auto lane = [&](int rr) {
+                    for (int k = 0; k < width; ++k)
+                        if (!road(c + k, rr)) return false;
+                    return !road(c - 1, rr) && !road(c + width, rr);
+                };
+                if (!lane(r)) {
+                    ++r;
+                    continue;
+                }
+                int r0 = r;
+                while (r < map.rows() && lane(r)) ++r;
+                if (r - r0 < 2) continue;
+                Point2 a = geo.cellCentre({c, r0}), b = geo.cellCentre({c + width - 1, r - 1});
+                if (width == 1) add(a, {a.x, b.z}, false);
+                else add({(a.x + b.x) / 2, a.z}, {(a.x + b.x) / 2, b.z}, false);
+            }
+        }
+    }
+    // The start line, behind the longest car standing on the spawn.
+    const Pose& s = course.spawn;
+    float back = 2.9f;
+    json start = meshObject("Start", "marking", kMarkingColour, s.x - s.fx() * back, kMarkingThickness / 2, s.z - s.fz() * back,
+                            LevelGeometry::kCellMetres - 0.4f, kMarkingThickness, 0.3f);
+    start["rotation"] = json::array({0, 0, 0});
+    start["rotation"][1] = degrees(s.heading);
+    lines.push_back(start);
+    return {{"name", "Markings"}, {"children", lines}};
+}
+
+json barriers(const CourseLayout& course) {
+    json children = json::array();
+    int walls = 0, blocks = 0, cones = 0;
+    for (const auto& o : course.obstacles) {
+        const char* mesh = "wall";
+        const char* colour = kWallColour;
+        std::string name;
+        if (o.kind == Ground::Wall) name = "Wall " + std::to_string(walls++);
+        else if (o.kind == Ground::Barrier) {
+            name = "Barrier " + std::to_string(blocks++);
+            mesh = "barrier";
+            colour = kBarrierColour;
+        } else {
+            name = "Cone " + std::to_string(cones++);
+            mesh = "cone";
+            colour = kConeColour;
+        }
+        float sx = 2 * o.box.extentX(), sz = 2 * o.box.extentZ();
+        children.push_back({{"name", name},
+                            {"tag", "Barrier"},
+                            {"position", vec(o.box.x, o.height / 2, o.box.z)},
+                            {"components", json::array({collider(sx, o.height, sz, 0, 0, 0, false)})},
+                            {"children", json::array({meshObject("Mesh", mesh, colour, 0, 0, 0, sx, o.height, sz)})}});
+    }
+    return {{"name", "Barriers"}, {"children", children}};
+}
+
+json pickups(const std::vector<OrientedBox>& boxes, const char* group, const char* prefix, const char* tag, const char* mesh,
+             const char* colour, float height, float spin, float msx, float msy, float msz) {
+    json children = json::array();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const auto& b = boxes[i];
+        float size = 2 * b.halfWidth;
+        children.push_back({{"name", std::string(prefix) + " " + std::to_string(i)},
+                            {"tag", tag},
+                            {"position", vec(b.x, height, b.z)},
+                            {"components", json::array({collider(size, size, size, 0, 0, 0, true),
+                                                        {{"type", "RoataionScript"}, {"fields", {{"x", 0.0}, {"y", spin}, {"z", 0.0}}}}})},
+                            {"children", json::array({meshObject("Mesh", mesh, colour, 0, 0, 0, msx, msy, msz)})}});
+    }
+    return {{"name", group}, {"children", children}};
+}
+
+json parking(const BayLayout& bay) {
+    const OrientedBox& a = bay.area;
+    float along = -a.halfLength + (LevelGeometry::kBayTriggerNear + LevelGeometry::kBayTriggerFar) / 2;
+    float h = 2.0f;
+    const char* colour = bay.reverse ? kReverseBayColour : kBayColour;
+    json obj = {{"name", "Parking"},
+                {"tag", "Finish_Point"},
+                {"position", vec(a.x, 0, a.z)},
+                {"rotation", json::array({0, degrees(a.heading), 0})},
+                {"components", json::array({collider(2 * bay.trigger.halfWidth, h, 2 * bay.trigger.halfLength, 0, h / 2, along, true)})},
+                {"children", json::array({meshObject("Bay", "bay", colour, 0, 0.01f, 0, 2 * a.halfWidth, 0.02f, 2 * a.halfLength),
+                                          meshObject("Outline", "bayoutline", kOutlineColour, 0, 0.015f, 0, 2 * a.halfWidth,
+                                                     0.03f, 2 * a.halfLength)})}};
+    return obj;
+}
+
+json checkpoints(const CourseLayout& course) {
+    json children = json::array();
+    for (const auto& cp : course.checkpoints) {
+        float w = 2 * cp.trigger.halfWidth;
+        float postY = LevelGeometry::kGateHeight / 2 - kCheckpointLift;
+        float postX = w / 2 - kPostSize / 2;
+        children.push_back(
+            {{"name", std::to_string(cp.number)},
+             {"tag", "CheckPoint"},
+             {"position", vec(cp.pose.x, kCheckpointLift, cp.pose.z)},
+             {"rotation", json::array({0, degrees(cp.pose.heading), 0})},
+             {"components", json::array({collider(w, LevelGeometry::kGateHeight, 2 * cp.trigger.halfLength, 0, postY, 0, true)})},
+             {"children", json::array({meshObject("Post L", "gatepost", kGateColour, -postX, postY, 0, kPostSize,
+                                                  LevelGeometry::kGateHeight, kPostSize),
+                                       meshObject("Post R", "gatepost", kGateColour, postX, postY, 0, kPostSize,
+                                                  LevelGeometry::kGateHeight, kPostSize)})}});
+    }
+    return {{"name", "CheckPoints"}, {"tag", "CheckPointParent"}, {"children", children}};
+}
+
+// A walled 8 x 7 lot: drive north, park.
+constexpr const char* kFallbackMap = R"(level: 1
+title: Fallback lot
+fuel: 0.0003
+bay: S
+map:
+########
+#..PP..#
+#......#
+#......#
+#......#
+#..^...#
+#......#
+########
+)";
+
+int numberFromFileName(const std::string& file) {
+    int n = 0;
+    bool any = false;
+    for (char ch : file.substr(file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1))
+        if (ch >= '0' && ch <= '9') {
+            n = n * 10 + (ch - '0');
+            any = true;
+            if (n > 1000) break;
+        }
+    return any ? n : 0;
+}
+
+} // namespace
+
+json LevelSceneGenerator::describe(const LevelMap& map) {
+    LevelGeometry geo(map);
+    CourseLayout course = geo.layout();
+    float gx = course.maxX - course.minX, gz = course.maxZ - course.minZ;
+    float groundDepth = 0.5f;
+    json ground = {{"name", "Ground"},
+                   {"position", vec(0, -groundDepth / 2, 0)},
+                   {"components", json::array({collider(gx, groundDepth, gz, 0, 0, 0, false)})},
+                   {"children", json::array({meshObject("Mesh", "ground", kGroundColour, 0, 0, 0, gx, groundDepth, gz)})}};
+    const Pose& s = course.spawn;
+    json spawn = {{"name", "Spawn"},
+                  {"tag", "Spawn_Point"},
+                  {"position", vec(s.x, 0, s.z)},
+                  {"rotation", json::array({0, degrees(s.heading), 0})}};
+    json children = json::array({ground, markings(map, geo, course), barriers(course),
+                                 pickups(course.coins, "Coins", "Coin", "coins", "coin", kCoinColour, kCoinHeight, 3.0f, 0.9f, 0.9f, 0.15f),
+                                 pickups(course.fuelCans, "Fuel", "Fuel", "fUEL", "fuelcan", kFuelColour, kFuelHeight, 2.0f, 0.6f, 0.8f, 0.4f),
+                                 parking(course.bay), spawn});
+    if (!course.checkpoints.empty()) children.push_back(checkpoints(course));
+    return {{"name", "Level " + std::to_string(map.number)}, {"active", false}, {"position", json::array({0, 0, 0})}, {"children", children}};
+}
+
+json LevelSceneGenerator::fallback(int number) {
+    ParseResult parsed = LevelParser::parse(kFallbackMap, "(fallback lot)");
+    json obj = describe(parsed.map);
+    obj["name"] = "Level " + std::to_string(number);
+    return obj;
+}
+
+json LevelSceneGenerator::generate(const json& args, const std::string& contentDir, std::string& error) {
+    if (!args.is_object() || !args.contains("file") || !args["file"].is_string()) {
+        error = "level: expected args {\"file\": \"levels/levelNN.txt\"}";
+        return nullptr;
+    }
+    std::string file = args["file"].get<std::string>();
+    if (file.empty() || file[0] == '/' || file.find("..") != std::string::npos) {
+        error = "level: the file must be a path inside the content folder, not '" + file + "'";
+        return nullptr;
+    }
+    ParseResult parsed = LevelParser::parseFile(contentDir + "/" + file, file);
+    std::vector<Diagnostic> problems = parsed.errors;
+    if (problems.empty()) problems = LevelValidator::validate(parsed.map);
+    if (!problems.empty()) {
+        for (const auto& d : problems) logError(d.text());
+        int number = parsed.map.number >= 1 && parsed.map.number <= 60 ? parsed.map.number : numberFromFileName(file);
+        logError(file + ": the level is not usable; an open lot stands in for it");
+        return fallback(number);
+    }
+    return describe(parsed.map);
+}
+
+void registerLevelGenerator() {
+    registerSceneGenerator("level", [](const json& args, std::string& error) {
+        return LevelSceneGenerator::generate(args, Assets::instance().contentDir(), error);
+    });
+}
+
+} // namespace kb::game

@@ -1,0 +1,44 @@
+#pragma once
+// Builds a level object from its map file, for scene files:
+//   {"generate": "level", "args": {"file": "levels/level05.txt"}, "id": "level5"}
+// The path is relative to the content folder and may not leave it. The object is the inactive
+// root "Level 5"; the level controller activates it and scales it by 0.7, so every position and
+// size in it is the world size divided by 0.7. Its children:
+//   Ground       solid box under the whole map (no tag), mesh "ground"
+//   Markings     lane lines and the start line, mesh "marking"; no colliders
+//   Barriers     "Wall n", "Barrier n", "Cone n": tag "Barrier", solid box colliders
+//   Coins        "Coin n": tag "coins", trigger, spun by RoataionScript
+//   Fuel         "Fuel n": tag "fUEL", trigger
+//   Parking      tag "Finish_Point": a small trigger near the bay's closed end, so a car touches it
+//                only when all of it is in the bay; children "Bay" ("bay") and "Outline" ("bayoutline")
+//   Spawn        tag "Spawn_Point": position and rotation only, on the ground
+//   CheckPoints  tag "CheckPointParent" (only when the level has checkpoints), children "0", "1", ...
+//                tagged "CheckPoint", each a trigger across the lane, 1 m above the ground with the
+//                course's heading (a restarted car is put there), and two posts "Post L", "Post R"
+//                (mesh "gatepost"): the two renderers a restart hides.
+// Conventions the engine relies on: a collider sits on an unscaled object and carries its size;
+// every mesh is a unit shape on an object of its own, stretched by that object's scale.
+// A broken map file is logged line by line ("error: levels/level05.txt:14: ...") and replaced by a
+// small open lot, so the scene still loads; a bad "file" argument fails the scene load.
+#include "LevelMap.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace kb::game {
+
+class LevelSceneGenerator {
+public:
+    // The description of `map`, which LevelValidator must accept.
+    static nlohmann::json describe(const LevelMap& map);
+    // What the "level" generator does with its arguments, reading files under `contentDir`.
+    static nlohmann::json generate(const nlohmann::json& args, const std::string& contentDir, std::string& error);
+    // The level used in place of a broken map file.
+    static nlohmann::json fallback(int number);
+};
+
+// Registers the "level" scene generator; files are read from the engine's content folder.
+void registerLevelGenerator();
+
+} // namespace kb::game
