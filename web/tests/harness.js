@@ -1,0 +1,130 @@
+// What every browser test needs: the system's Chromium, a loopback server for a build folder, and
+// a page whose console lines (the program's debug log) can be waited for.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+// $CHROMIUM, else the first chromium-like program on PATH. Playwright's own browser download is not
+// used: the machines this runs on reach no such download.
+export function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  const names = ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable'];
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+// Starts scripts/web-serve on a free loopback port; resolves to { url(page), stop() }.
+export function serve(dir) {
+  return new Promise((resolve, reject) => {
+    const child = spawn('python3', [path.join(repoRoot, 'scripts', 'web-serve'), dir, '--port', '0'], {
+      env: { ...process.env, KB_WEB_SERVE_QUIET: '1' },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    let out = '';
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`scripts/web-serve exited with ${code} before it listened`)));
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/^http:\/\/127\.0\.0\.1:(\d+)\//m);
+      if (m) {
+        child.removeAllListeners('exit');
+        const base = `http://127.0.0.1:${m[1]}/`;
+        resolve({
+          url: (page) => base + page,
+          stop: () => new Promise((done) => {
+            child.once('exit', done);
+            child.kill('SIGTERM');
+          }),
+        });
+      }
+    });
+  });
+}
+
+// A browser with a fresh profile. The flags keep Chromium off the network (this machine has none
+// but loopback) and give WebGL2 from the software rasteriser when there is no GPU.
+export async function launch() {
+  const executablePath = findChromium();
+  if (!executablePath) throw new Error('no Chromium found: set $CHROMIUM or put chromium on PATH (scripts/setup --web)');
+  const userDataDir = mkdtempSync(path.join(tmpdir(), 'kerbloom-chromium-'));
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath,
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    args: [
+      '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync',
+      '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    ],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Keeps every console line of a page, with a way to wait for a line that matches.
+export class ConsoleLog {
+  constructor(page) {
+    this.lines = [];
+    this.errors = [];
+    this.waiters = [];
+    page.on('console', (msg) => this.add(msg.type(), msg.text()));
+    page.on('pageerror', (err) => this.add('error', `pageerror: ${err.message}`));
+  }
+
+  add(type, text) {
+    this.lines.push(text);
+    // The program's own errors are log lines starting with "error:"; the browser's are of type error.
+    if (type === 'error' || text.startsWith('error:')) this.errors.push(text);
+    this.waiters = this.waiters.filter((w) => {
+      if (!w.test(text)) return true;
+      w.resolve(text);
+      return false;
+    });
+  }
+
+  // Resolves to the first line that matches `pattern`, among those from index `since` on (already
+  // seen or still to come).
+  waitFor(pattern, { since = 0, timeoutMs = 30000 } = {}) {
+    const test = (text) => (pattern instanceof RegExp ? pattern.test(text) : text.includes(pattern));
+    const seen = this.lines.slice(since).find(test);
+    if (seen !== undefined) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const waiter = { test };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== waiter);
+        const tail = this.lines.slice(-15).join('\n  ');
+        reject(new Error(`no console line matching ${pattern} within ${timeoutMs} ms; last lines:\n  ${tail}`));
+      }, timeoutMs);
+      waiter.resolve = (text) => {
+        clearTimeout(timer);
+        resolve(text);
+      };
+      this.waiters.push(waiter);
+    });
+  }
+
+  // Lines that arrived after `since` (an index into this.lines).
+  after(since) {
+    return this.lines.slice(since);
+  }
+}
