@@ -8,7 +8,9 @@
 #include "engine/prefs/FilePrefStore.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/Download.h"
+#include "vehicle/Vehicle.h"
 #include "game/ads/AdsDemoScript.h"
 #include "game/decor/DecorTypes.h"
 #include "game/services/ServicesTypes.h"
@@ -23,6 +25,8 @@ void registerAllTypes() {
     registerUiTypes();
     registerAudioTypes();
     registerRenderTypes();
+    registerPhysicsTypes();
+    vehicle::registerVehicleTypes();
     game::registerAdsTypes();
     game::registerServicesTypes();
     game::registerDecorTypes();
@@ -63,6 +67,7 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     sdkConfig.headless = options.headless;
     sdkConfig.adFill = sdk::parseFillMode(options.ads).value_or(sdk::FillMode::Watch);
     sdk::installSdk(*engine, sdkConfig);
+    installPhysics(*engine);
     return engine;
 }
 
