@@ -8,7 +8,7 @@
 
 namespace kb {
 
-PhysicsSystem::PhysicsSystem(Engine& engine) : m_world(std::make_unique<physics_detail::PhysicsWorld>(engine)) {}
+PhysicsSystem::PhysicsSystem(Engine&) : m_world(std::make_unique<physics_detail::PhysicsWorld>()) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
 PhysicsSystem* PhysicsSystem::of(const Engine& engine) { return engine.system<PhysicsSystem>(); }

@@ -6,8 +6,6 @@
 #include "FixedStepListener.h"
 #include "Rigidbody.h"
 
-#include "engine/core/Log.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -53,7 +51,7 @@ struct PhysicsWorld::Bullet {
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine) {}
+PhysicsWorld::PhysicsWorld() = default;
 
 PhysicsWorld::~PhysicsWorld() {
     reset();

@@ -66,7 +66,7 @@ struct BodyProxy : Proxy {
 
 class PhysicsWorld {
 public:
-    explicit PhysicsWorld(Engine& engine);
+    PhysicsWorld();
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -121,7 +121,6 @@ private:
     static bool bodySolid(const Rigidbody& rb);
     void deliver(const Event& e, bool toA);
 
-    Engine& m_engine;
     std::unique_ptr<Bullet> m_bullet;
     uint64_t m_generation = 0;
     std::vector<std::unique_ptr<ColliderProxy>> m_colliders; // null slots until the next compaction
