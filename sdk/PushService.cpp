@@ -183,25 +183,33 @@ void PushService::raiseEmailSubscriptionChange(PushEmailSubscriptionState to) {
 
 // ---- triggers ----
 
-void PushService::addTrigger(const std::string& key, const nlohmann::json& value) { m_triggers[key] = value; }
+void PushService::addTrigger(const std::string& key, const nlohmann::json& value) {
+    m_triggerLog.push_back("add " + key + "=" + value.dump());
+    m_triggers[key] = value;
+}
 
 std::optional<nlohmann::json> PushService::getTriggerValue(const std::string& key) const {
+    m_triggerLog.push_back("get " + key);
     auto it = m_triggers.find(key);
     if (it == m_triggers.end()) return std::nullopt;
     return it->second;
 }
 
 void PushService::addTriggers(const std::map<std::string, nlohmann::json>& triggers) {
-    for (auto& [k, v] : triggers) m_triggers[k] = v;
+    for (auto& [k, v] : triggers) addTrigger(k, v);
 }
 
-void PushService::removeTriggerForKey(const std::string& key) { m_triggers.erase(key); }
+void PushService::removeTriggerForKey(const std::string& key) {
+    m_triggerLog.push_back("remove " + key);
+    m_triggers.erase(key);
+}
 
 void PushService::removeTriggersForKeys(const std::vector<std::string>& keys) {
-    for (auto& k : keys) m_triggers.erase(k);
+    for (auto& k : keys) removeTriggerForKey(k);
 }
 
 void PushService::pauseInAppMessages(bool pause) {
+    m_triggerLog.push_back(pause ? "pause true" : "pause false");
     m_inAppPaused = pause;
     if (!pause) flushWaiting();
 }

@@ -73,6 +73,8 @@ public:
     void removeTriggerForKey(const std::string& key);
     void removeTriggersForKeys(const std::vector<std::string>& keys);
     const std::map<std::string, nlohmann::json>& triggers() const { return m_triggers; }
+    // Every trigger operation, for tests: "add key=\"value\"", "get key", "remove key", "pause false".
+    const std::vector<std::string>& triggerLog() const { return m_triggerLog; }
     void pauseInAppMessages(bool pause);
     bool inAppMessagesPaused() const { return m_inAppPaused; }
 
@@ -119,6 +121,7 @@ private:
     PushPermissionSubscriptionState m_state;
     std::map<std::string, nlohmann::json> m_triggers;
     bool m_inAppPaused = false;
+    mutable std::vector<std::string> m_triggerLog;
     std::deque<std::pair<PushMessage, std::string>> m_waiting;
     int m_delivered = 0;
     int m_nextId = 1;

@@ -96,6 +96,7 @@ void SimulatedAdNetwork::load(const AdUnit& unit, const AdRequest& request, cons
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     m_loads.push_back({unit.id(), unit.format(), unitId, request});
+    m_calls.push_back({AdCall::Kind::Load, unit.id()});
     ++e->info.loadCalls;
     double latency = 0;
     e->outcome = outcomeFor(unit.format(), unitId, latency);
@@ -139,6 +140,7 @@ void SimulatedAdNetwork::show(const AdUnit& unit) {
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     ++e->info.showCalls;
+    m_calls.push_back({AdCall::Kind::Show, unit.id()});
     if (unit.format() == AdFormat::Banner) {
         e->info.visible = true;
         return;
@@ -184,6 +186,7 @@ void SimulatedAdNetwork::hide(const AdUnit& unit) {
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     ++e->info.hideCalls;
+    m_calls.push_back({AdCall::Kind::Hide, unit.id()});
     e->info.visible = false;
 }
 
@@ -193,6 +196,7 @@ void SimulatedAdNetwork::destroy(const AdUnit& unit) {
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     e->info.destroyed = true;
+    m_calls.push_back({AdCall::Kind::Destroy, unit.id()});
     e->info.visible = false;
     e->info.state = AdLoadState::Idle;
     e->due = kNever;
@@ -308,7 +312,7 @@ void SimulatedAdNetwork::tick(double dt) {
         break;
     case ViewerAction::Skip:
         if (s.finished) endSession(false);
-        else if (m_now + kSlack >= s.startedAt + m_config.skipAfterSeconds) endSession(true);
+        else if (m_now + kSlack >= s.startedAt + std::min(m_config.skipAfterSeconds, s.length / 2)) endSession(true);
         break;
     case ViewerAction::Wait:
     case ViewerAction::FailToShow: break;
@@ -449,6 +453,11 @@ std::vector<AdCreation> SimulatedAdNetwork::creations() const {
 std::vector<AdLoadRecord> SimulatedAdNetwork::loads() const {
     std::lock_guard lock(m_mutex);
     return m_loads;
+}
+
+std::vector<AdCall> SimulatedAdNetwork::calls() const {
+    std::lock_guard lock(m_mutex);
+    return m_calls;
 }
 
 std::optional<AdInfo> SimulatedAdNetwork::ad(uint64_t id) const {

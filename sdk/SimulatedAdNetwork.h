@@ -45,7 +45,7 @@ struct LoadScript {
 
 enum class ViewerAction {
     Watch,      // watches to the end, then closes
-    Skip,       // gives up after skipAfterSeconds (a rewarded video pays nothing)
+    Skip,       // gives up after skipAfterSeconds, or halfway through a shorter ad (no reward)
     Wait,       // does nothing: the UI's close() or skip() ends the ad
     FailToShow, // the show fails at once (video ads: Failed; mobile: opens and closes, no reward)
 };
@@ -72,6 +72,14 @@ struct AdLoadRecord {
 };
 
 enum class AdLoadState { Idle, Loading, Loaded, Failed };
+
+// One call of the game into the network, in the order made.
+struct AdCall {
+    enum class Kind { Load, Show, Hide, Destroy };
+    Kind kind = Kind::Load;
+    uint64_t adId = 0;
+    bool operator==(const AdCall&) const = default;
+};
 
 // What the network knows of one ad object.
 struct AdInfo {
@@ -158,6 +166,7 @@ public:
     // ---- what happened, for tests ----
     std::vector<AdCreation> creations() const;
     std::vector<AdLoadRecord> loads() const;
+    std::vector<AdCall> calls() const;
     std::optional<AdInfo> ad(uint64_t id) const;
     std::string appId() const;
     int initializeCalls() const;
@@ -227,6 +236,7 @@ private:
     std::map<uint64_t, Entry> m_entries;
     std::vector<uint64_t> m_order; // creation order
     std::vector<AdLoadRecord> m_loads;
+    std::vector<AdCall> m_calls;
     std::deque<LoadScript> m_loadScripts;
     std::deque<ViewScript> m_viewScripts;
     bool m_videoInitialized = false;
