@@ -3,9 +3,11 @@
 // gamepad, tilt sensor) or by a script. Process-wide, main thread only.
 #include "engine/core/Math.h"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kb {
 
@@ -15,10 +17,17 @@ struct DriveCommand {
     float brake = 0;    // 0 .. 1
 };
 
+// A finger on the screen.
+struct TouchPoint {
+    int64_t id = 0;
+    Vec2 position{}; // reference-canvas units, origin bottom-left
+};
+
 struct InputState {
     std::set<std::string> keysDown; // SDL key names, lower case ("up", "w", "space", "escape")
     Vec2 mouse{};                   // reference-canvas units, origin bottom-left
     bool mouseDown = false;
+    std::vector<TouchPoint> touches; // fingers down now
     Vec2 gamepadLeft{};             // -1..1 each axis
     float gamepadThrottle = 0;      // right trigger 0..1
     float gamepadBrake = 0;         // left trigger 0..1

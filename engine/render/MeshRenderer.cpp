@@ -1,5 +1,9 @@
 #include "MeshRenderer.h"
 
+#include "Camera.h"
+#include "PlanarMirror.h"
+#include "TouchControls.h"
+
 namespace kb {
 
 void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
@@ -9,6 +13,11 @@ void MeshRenderer::describe(ClassBuilder<MeshRenderer>& c) {
         .field("castShadows", &MeshRenderer::castShadows);
 }
 
-void registerRenderTypes() { registerClass<MeshRenderer>("MeshRenderer"); }
+void registerRenderTypes() {
+    registerClass<MeshRenderer>("MeshRenderer");
+    registerClass<Camera>("Camera");
+    registerClass<PlanarMirror>("PlanarMirror");
+    registerClass<TouchControls>("TouchControls");
+}
 
 } // namespace kb

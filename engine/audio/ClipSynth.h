@@ -1,0 +1,32 @@
+#pragma once
+// The game's sounds, made in code when a clip has no samples of its own, by the clip's name:
+//   "click"   a short soft tick for buttons
+//   "coin"    the two-note pick-up chime
+//   "clear"   a rising arpeggio and a bright chord (level cleared)
+//   "fail"    a falling "wah-wah" (level failed)
+//   "engine"  a seamless one-second idle rumble (loops)
+//   "music"   eight bars of a light, looping tune (C, G, Am, F twice; bass, pads, bells, drums)
+//   "unlock"  a sparkling upward chime (car bought)
+//   "whoosh"  a swept-noise swish (panels, transitions)
+// Same name, same samples: the generator is deterministic.
+#include "engine/core/Assets.h"
+
+#include <string>
+#include <vector>
+
+namespace kb {
+
+class ClipSynth {
+public:
+    static const std::vector<std::string>& names();
+    static bool knows(const std::string& name);
+    // Mono samples at `sampleRate`; empty for a name it does not know.
+    static std::vector<float> synthesize(const std::string& name, int sampleRate = 44100);
+    // Fills `clip` (samples, rate, loop for the looping ones) when it has no samples and its name
+    // is known; true when the clip has samples afterwards.
+    static bool fill(AudioClip& clip);
+    // Fills every known clip of the asset table that is still empty.
+    static void fillKnownClips();
+};
+
+} // namespace kb

@@ -1,0 +1,68 @@
+#pragma once
+// The software mixer behind the sound device: voices of the scene's audio sources, mixed into
+// stereo float frames. Thread-safe: the game calls the AudioMixer side on the main thread, the
+// device's callback calls mix() on its own thread. Without a device (tests) mix() can be called
+// directly to hear what would be heard.
+//  - play() starts the clip from its beginning, cutting off what that source was playing;
+//    a one-shot is layered on top and leaves the source's own sound alone.
+//  - stop() silences everything of that source; forget() when the source goes away.
+//  - volumes follow their sources (update(), once a frame), one-shots scaled by their volumeScale.
+//  - setPaused() is the listener's pause, setSuspended() the window's (focus lost): either holds
+//    every voice where it is, and they go on from there.
+#include "AudioSource.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kb {
+
+class MixerCore final : public AudioMixer {
+public:
+    explicit MixerCore(int sampleRate = 44100);
+    ~MixerCore() override;
+
+    void play(AudioSource& source, AudioClip& clip, bool oneShot, float volumeScale) override;
+    void stop(AudioSource& source) override;
+    bool isPlaying(const AudioSource& source) const override;
+    void setPaused(bool paused) override;
+    void forget(AudioSource& source) override;
+
+    void setSuspended(bool suspended);
+    bool suspended() const;
+    bool paused() const;
+    // Main thread, once a frame: volumes and loop flags follow the sources.
+    void update();
+    // `frames` stereo frames, interleaved, overwriting `out`.
+    void mix(float* out, int frames);
+
+    int sampleRate() const { return m_rate; }
+    int voiceCount() const;
+    // How far the source's own (not one-shot) voice has played, in seconds; -1 when none.
+    double position(const AudioSource& source) const;
+
+private:
+    struct Voice {
+        const AudioSource* source = nullptr; // identity only; never dereferenced off the main thread
+        Ref<AudioSource> ref;
+        std::shared_ptr<const std::vector<float>> data;
+        double rateRatio = 1; // clip samples per output frame
+        double pos = 0;       // in clip samples
+        float volume = 1;
+        float volumeScale = 1;
+        bool loop = false;
+        bool clipLoops = false;
+        bool oneShot = false;
+    };
+    std::shared_ptr<const std::vector<float>> samplesOf(AudioClip& clip);
+
+    const int m_rate;
+    mutable std::mutex m_mutex;
+    std::vector<Voice> m_voices;
+    bool m_paused = false, m_suspended = false;
+    // Main thread only: the samples handed to voices, per clip (copied once, shared after).
+    std::map<const AudioClip*, std::shared_ptr<const std::vector<float>>> m_clipData;
+};
+
+} // namespace kb

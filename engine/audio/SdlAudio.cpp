@@ -1,0 +1,64 @@
+#include "SdlAudio.h"
+
+#include "ClipSynth.h"
+
+#include <SDL.h>
+
+namespace kb {
+
+namespace {
+void callback(void* user, Uint8* stream, int len) {
+    auto* mixer = static_cast<MixerCore*>(user);
+    mixer->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float) * 2));
+}
+} // namespace
+
+std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
+    bool started = false;
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("no audio: ") + SDL_GetError();
+            return nullptr;
+        }
+        started = true;
+    }
+    std::unique_ptr<SdlAudio> a(new SdlAudio());
+    a->m_ownsSubsystem = started;
+    a->m_mixer = std::make_unique<MixerCore>(44100);
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = callback;
+    want.userdata = a->m_mixer.get();
+    // No changes allowed: SDL converts to whatever the device wants, the mixer keeps its format.
+    a->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (a->m_device == 0) {
+        error = std::string("no audio device: ") + SDL_GetError();
+        return nullptr;
+    }
+    const char* drv = SDL_GetCurrentAudioDriver();
+    a->m_driver = drv ? drv : "?";
+    ClipSynth::fillKnownClips();
+    AudioMixer::install(a->m_mixer.get());
+    a->m_mixer->setPaused(AudioListener::paused());
+    SDL_PauseAudioDevice(a->m_device, 0);
+    return a;
+}
+
+SdlAudio::~SdlAudio() {
+    if (m_mixer && AudioMixer::installed() == m_mixer.get()) AudioMixer::install(nullptr);
+    // Closing waits for a running callback, so the mixer outlives the device's thread.
+    if (m_device) SDL_CloseAudioDevice(m_device);
+    if (m_ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::setSuspended(bool s) {
+    m_mixer->setSuspended(s);
+    if (m_device) SDL_PauseAudioDevice(m_device, s ? 1 : 0);
+}
+
+void SdlAudio::update() { m_mixer->update(); }
+
+} // namespace kb

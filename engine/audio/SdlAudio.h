@@ -1,0 +1,38 @@
+#pragma once
+// The sound device (SDL2) with the software mixer behind it, installed as the process's
+// AudioMixer. No device (no sound card, no driver) means no sound: open() says why and the game
+// runs silent, never crashes. Headless runs and CI use SDL_AUDIODRIVER=dummy.
+#include "MixerCore.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kb {
+
+class SdlAudio {
+public:
+    // Opens the default output and synthesises the game's known clips. Null with `error` set
+    // when there is no device.
+    static std::unique_ptr<SdlAudio> open(std::string& error);
+    ~SdlAudio();
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    MixerCore& mixer() { return *m_mixer; }
+    // The window lost focus or was minimised: hold everything (and let the device rest).
+    void setSuspended(bool suspended);
+    // Main thread, once a frame.
+    void update();
+    std::string driver() const { return m_driver; }
+    int sampleRate() const { return m_mixer->sampleRate(); }
+
+private:
+    SdlAudio() = default;
+    uint32_t m_device = 0;
+    std::unique_ptr<MixerCore> m_mixer;
+    std::string m_driver;
+    bool m_ownsSubsystem = false;
+};
+
+} // namespace kb

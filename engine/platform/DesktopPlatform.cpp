@@ -1,0 +1,546 @@
+#include "DesktopPlatform.h"
+
+#include "Input.h"
+#include "PngWriter.h"
+#include "Url.h"
+
+#include "engine/audio/SdlAudio.h"
+#include "engine/core/Log.h"
+#include "engine/render/TouchControlsModel.h"
+#include "engine/render/UiLayout.h"
+#include "engine/render/UiOverlayStack.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/ui/EventSystem.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+
+namespace kb {
+
+namespace {
+
+constexpr int64_t kMouseId = -1;
+
+std::string lowerKeyName(SDL_Keycode key) {
+    std::string n = SDL_GetKeyName(key);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+}
+
+double sdlClock() {
+    static const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) / freq;
+}
+
+void* getProc(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+} // namespace
+
+struct DesktopPlatform::Impl {
+    Engine* engine = nullptr;
+    DesktopOptions options;
+    Uint32 sdlFlags = 0;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<SdlAudio> audio;
+    std::map<SDL_JoystickID, SDL_GameController*> pads;
+    SDL_Sensor* accel = nullptr;
+    bool focused = true, minimized = false;
+    bool vsync = false;
+    double lastTime = -1;
+    int64_t stepped = 0;
+    bool screenshotFailed = false;
+
+    struct Pointer {
+        int64_t id;
+        Vec2 px;
+        Ref<GameObject> target; // the button it went down on
+        bool controls = false;  // holds the on-screen driving controls
+    };
+    std::vector<Pointer> pointers;
+    Vec2 mousePx{};
+    bool mouseInside = false;
+    UiLayout layout;
+
+    ~Impl();
+    double now() const { return options.clock ? options.clock() : sdlClock(); }
+    bool isSuspended() const { return !focused || minimized; }
+    void drawableSize(int& w, int& h) const {
+        w = h = 0;
+        if (window) SDL_GL_GetDrawableSize(window, &w, &h);
+    }
+    Vec2 toPixels(float x, float y) const {
+        int ww = 1, wh = 1, dw = 0, dh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        drawableSize(dw, dh);
+        float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+        float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
+        return {x * sx, static_cast<float>(dh) - y * sy};
+    }
+    Vec2 toReference(Vec2 px) const {
+        int w = 0, h = 0;
+        drawableSize(w, h);
+        float s = UiLayout::canvasScale(w, h);
+        return {px.x / s, px.y / s};
+    }
+    void buildLayout() {
+        int w = 0, h = 0;
+        drawableSize(w, h);
+        layout.build(*engine, w, h, uiPointer().pressed.get());
+    }
+
+    void pollEvents();
+    void handle(const SDL_Event& e);
+    void frameEvents();
+    void setFocus(bool focus, bool minimise);
+    void pointerDown(int64_t id, Vec2 px);
+    void pointerMove(int64_t id, Vec2 px);
+    void pointerUp(int64_t id, Vec2 px);
+    void releaseAll();
+    void moveSelection(int dx, int dy, bool tabBack);
+    void openPad(int index);
+    void renderFrame();
+};
+
+DesktopPlatform::Impl::~Impl() {
+    renderer.reset(); // its GL objects go while the context is still current
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    audio.reset();
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (accel) SDL_SensorClose(accel);
+    setUrlHandler(nullptr);
+    if (sdlFlags) SDL_QuitSubSystem(sdlFlags);
+}
+
+// The platform's part of the engine's frame: events first (phase 1), the picture in phase 6.
+class DesktopHook final : public EngineSystem {
+public:
+    explicit DesktopHook(std::weak_ptr<DesktopPlatform::Impl> impl) : m_impl(std::move(impl)) {}
+    void platformEvents() override {
+        if (auto p = m_impl.lock()) p->frameEvents();
+    }
+    void render() override {
+        if (auto p = m_impl.lock()) p->renderFrame();
+    }
+
+private:
+    std::weak_ptr<DesktopPlatform::Impl> m_impl;
+};
+
+void DesktopPlatform::Impl::renderFrame() {
+    if (!renderer) return;
+    int w = 0, h = 0;
+    drawableSize(w, h);
+    renderer->setViewport(w, h);
+    renderer->drawFrame();
+}
+
+void DesktopPlatform::Impl::openPad(int index) {
+    if (!SDL_IsGameController(index)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(index);
+    if (!pad) return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pads.count(id)) {
+        SDL_GameControllerClose(pad);
+        return;
+    }
+    pads[id] = pad;
+    log(std::string("gamepad connected: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+}
+
+void DesktopPlatform::Impl::setFocus(bool focus, bool minimise) {
+    bool was = isSuspended();
+    focused = focus;
+    minimized = minimise;
+    bool now = isSuspended();
+    if (was == now) return;
+    if (now) {
+        // Nothing stays held while away: keys and presses would be stuck on return.
+        input().keysDown.clear();
+        releaseAll();
+    } else {
+        // Back: the time away is not one long frame.
+        lastTime = -1;
+    }
+    if (audio) audio->setSuspended(now);
+}
+
+void DesktopPlatform::Impl::releaseAll() {
+    pointers.clear();
+    uiPointer().pressed = nullptr;
+    input().mouseDown = false;
+    input().touches.clear();
+    TouchControlsModel::instance().reset();
+}
+
+void DesktopPlatform::Impl::pointerDown(int64_t id, Vec2 px) {
+    std::erase_if(pointers, [&](const Pointer& p) { return p.id == id; });
+    Pointer p{id, px, nullptr, false};
+    buildLayout();
+    int w = layout.width(), h = layout.height();
+    uiPointer().keyboardFocus = false;
+    if (UiOverlayStack::instance().press(px, w, h)) {
+        pointers.push_back(p); // taken by an overlay; held so its release does nothing else
+        return;
+    }
+    if (GameObject* target = layout.pressTarget(px)) {
+        p.target = target;
+        uiPointer().pressed = target;
+    } else if (TouchControlsModel::instance().widgetAt(layout, px) != TouchControlsModel::None) {
+        p.controls = true;
+    }
+    pointers.push_back(p);
+}
+
+void DesktopPlatform::Impl::pointerMove(int64_t id, Vec2 px) {
+    for (auto& p : pointers)
+        if (p.id == id) p.px = px;
+}
+
+void DesktopPlatform::Impl::pointerUp(int64_t id, Vec2 px) {
+    auto it = std::find_if(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == id; });
+    if (it == pointers.end()) return;
+    Pointer p = *it;
+    pointers.erase(it);
+    GameObject* target = p.target.get();
+    if (!target) return;
+    if (uiPointer().pressed.get() == target) uiPointer().pressed = nullptr;
+    // A press counts when it is let go over what it went down on (sliding off cancels it).
+    buildLayout();
+    if (layout.pressTarget(px) == target) EventSystem::click(*target);
+}
+
+void DesktopPlatform::Impl::moveSelection(int dx, int dy, bool tabBack) {
+    buildLayout();
+    // The choices: pressable elements of the topmost canvas that has any.
+    std::vector<const UiElement*> choices;
+    int canvas = -1;
+    for (auto it = layout.elements().rbegin(); it != layout.elements().rend(); ++it) {
+        if (!isPressable(*it->object)) continue;
+        if (canvas < 0) canvas = it->canvas;
+        if (it->canvas == canvas) choices.insert(choices.begin(), &*it);
+    }
+    if (choices.empty()) return;
+    GameObject* sel = EventSystem::currentSelected();
+    auto cur = std::find_if(choices.begin(), choices.end(), [&](const UiElement* e) { return e->object == sel; });
+    const UiElement* next = nullptr;
+    if (cur == choices.end()) {
+        next = tabBack ? choices.back() : choices.front();
+    } else if (dx == 0 && dy == 0) {
+        long i = cur - choices.begin(), n = static_cast<long>(choices.size());
+        next = choices[static_cast<size_t>(((i + (tabBack ? -1 : 1)) % n + n) % n)];
+    } else {
+        Vec2 c{(*cur)->rect.x + (*cur)->rect.w / 2, (*cur)->rect.y + (*cur)->rect.h / 2};
+        float best = 1e30f;
+        for (const UiElement* e : choices) {
+            if (e == *cur) continue;
+            Vec2 d{e->rect.x + e->rect.w / 2 - c.x, e->rect.y + e->rect.h / 2 - c.y};
+            float along = d.x * static_cast<float>(dx) + d.y * static_cast<float>(dy);
+            if (along <= 1) continue;
+            float across = std::fabs(d.x * static_cast<float>(dy) - d.y * static_cast<float>(dx));
+            float score = along + 2.5f * across;
+            if (score < best) {
+                best = score;
+                next = e;
+            }
+        }
+        if (!next) next = *cur;
+    }
+    EventSystem::setSelected(next->object);
+    uiPointer().keyboardFocus = true;
+}
+
+void DesktopPlatform::Impl::handle(const SDL_Event& e) {
+    InputState& in = input();
+    switch (e.type) {
+    case SDL_QUIT: engine->quit(); break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: setFocus(false, minimized); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: setFocus(true, minimized); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: setFocus(focused, true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: setFocus(focused, false); break;
+        case SDL_WINDOWEVENT_LEAVE: mouseInside = false; break;
+        case SDL_WINDOWEVENT_ENTER: mouseInside = true; break;
+        case SDL_WINDOWEVENT_CLOSE: engine->quit(); break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        std::string name = lowerKeyName(e.key.keysym.sym);
+        in.keysDown.insert(name);
+        if (e.key.repeat) break;
+        if (name == "tab") moveSelection(0, 0, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+        else EventSystem::pressKey(name);
+        break;
+    }
+    case SDL_KEYUP: in.keysDown.erase(lowerKeyName(e.key.keysym.sym)); break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        mousePx = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        mouseInside = true;
+        pointerMove(kMouseId, mousePx);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mousePx = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        in.mouseDown = true;
+        pointerDown(kMouseId, mousePx);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mousePx = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        in.mouseDown = false;
+        pointerUp(kMouseId, mousePx);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        int w = 0, h = 0;
+        drawableSize(w, h);
+        Vec2 px{e.tfinger.x * static_cast<float>(w), (1.0f - e.tfinger.y) * static_cast<float>(h)};
+        int64_t id = static_cast<int64_t>(e.tfinger.fingerId) & 0x7FFFFFFFFFFFLL;
+        if (e.type == SDL_FINGERDOWN) pointerDown(id, px);
+        else if (e.type == SDL_FINGERMOTION) pointerMove(id, px);
+        else pointerUp(id, px);
+        break;
+    }
+    case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (auto it = pads.find(e.cdevice.which); it != pads.end()) {
+            SDL_GameControllerClose(it->second);
+            pads.erase(it);
+        }
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const char* b = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+        std::string name = std::string("gamepad ") + (b ? b : "?");
+        if (e.type == SDL_CONTROLLERBUTTONUP) {
+            in.keysDown.erase(name);
+            break;
+        }
+        in.keysDown.insert(name);
+        switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A: EventSystem::pressKey("return"); break;
+        case SDL_CONTROLLER_BUTTON_B: EventSystem::pressKey("escape"); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: moveSelection(0, 1, false); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: moveSelection(0, -1, false); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: moveSelection(-1, 0, false); break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: moveSelection(1, 0, false); break;
+        default: EventSystem::pressKey(name); break;
+        }
+        break;
+    }
+    case SDL_SENSORUPDATE:
+        if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel))
+            in.tilt = Vec3{e.sensor.data[0] / SDL_STANDARD_GRAVITY, e.sensor.data[1] / SDL_STANDARD_GRAVITY,
+                           e.sensor.data[2] / SDL_STANDARD_GRAVITY};
+        break;
+    default: break;
+    }
+}
+
+void DesktopPlatform::Impl::pollEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void DesktopPlatform::Impl::frameEvents() {
+    pollEvents();
+    InputState& in = input();
+    buildLayout();
+    // Mouse and fingers for the game, in the reference canvas's units.
+    in.mouse = toReference(mousePx);
+    in.touches.clear();
+    std::vector<HeldPointer> held;
+    for (auto& p : pointers) {
+        if (p.id != kMouseId) in.touches.push_back({p.id, toReference(p.px)});
+        if (p.controls) held.push_back({p.id, p.px});
+    }
+    TouchControlsModel::instance().update(layout, held, engine->unscaledDeltaTime());
+    // What the mouse is over shows it.
+    GameObject* hover = mouseInside ? layout.pressTarget(mousePx) : nullptr;
+    int w = layout.width(), h = layout.height();
+    if (mouseInside && UiOverlayStack::instance().covers(mousePx, w, h)) hover = nullptr;
+    uiPointer().hovered = hover;
+    // The first gamepad.
+    in.gamepadConnected = !pads.empty();
+    if (!pads.empty()) {
+        SDL_GameController* pad = pads.begin()->second;
+        auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f; };
+        float x = std::clamp(axis(SDL_CONTROLLER_AXIS_LEFTX), -1.0f, 1.0f);
+        float y = std::clamp(-axis(SDL_CONTROLLER_AXIS_LEFTY), -1.0f, 1.0f);
+        in.gamepadLeft = {x, y};
+        in.gamepadThrottle = std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.0f, 1.0f);
+        in.gamepadBrake = std::clamp(axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.0f, 1.0f);
+    } else {
+        in.gamepadLeft = {};
+        in.gamepadThrottle = in.gamepadBrake = 0;
+    }
+    if (audio) audio->update();
+}
+
+DesktopPlatform::DesktopPlatform() : m_impl(std::make_shared<Impl>()) {}
+DesktopPlatform::~DesktopPlatform() = default;
+
+std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const DesktopOptions& options, std::string& error) {
+    std::unique_ptr<DesktopPlatform> dp(new DesktopPlatform());
+    Impl& I = *dp->m_impl;
+    I.engine = &engine;
+    I.options = options;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+    if (SDL_InitSubSystem(flags) != 0) {
+        // Some systems lack the controller or sensor parts; the window matters most.
+        flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+        if (SDL_InitSubSystem(flags) != 0) {
+            error = std::string("cannot start the video system: ") + SDL_GetError();
+            return nullptr;
+        }
+    }
+    I.sdlFlags = flags;
+
+    Uint32 winFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    winFlags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    const int w = std::max(options.width, 320), h = std::max(options.height, 180);
+    // GLES 3.0 first (what phones and browsers have); desktop GL 3.3 core where ES is not offered.
+    struct Attempt {
+        int profile, major, minor;
+    };
+    for (Attempt a : {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}}) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        I.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, winFlags);
+        if (!I.window) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            continue;
+        }
+        I.context = SDL_GL_CreateContext(I.window);
+        if (I.context) break;
+        error = std::string("cannot create a GL context: ") + SDL_GetError();
+        SDL_DestroyWindow(I.window);
+        I.window = nullptr;
+    }
+    if (!I.window || !I.context) return nullptr;
+    SDL_GL_MakeCurrent(I.window, I.context);
+    SDL_SetWindowMinimumSize(I.window, 480, 270);
+    I.vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+
+    std::string glError;
+    GlRendererOptions ro;
+    ro.shadows = options.shadows;
+    I.renderer = GlRenderer::create(engine, getProc, glError, ro);
+    if (!I.renderer) {
+        error = "the GL renderer cannot start: " + glError;
+        return nullptr;
+    }
+    log("video: " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ", " + I.renderer->description());
+
+    if (options.audio) {
+        std::string audioError;
+        I.audio = SdlAudio::open(audioError);
+        if (!I.audio) logWarning(audioError + "; playing without sound");
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) I.openPad(i);
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            I.accel = SDL_SensorOpen(i);
+            if (I.accel) break;
+        }
+    setUrlHandler([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+    // What window creation queued (shown, exposed, focus of a hidden window) is not the player's.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    engine.addSystem(std::make_unique<DesktopHook>(dp->m_impl));
+    return dp;
+}
+
+bool DesktopPlatform::runFrame(Engine& engine) {
+    Impl& I = *m_impl;
+    if (I.isSuspended()) {
+        // Away: wait for the window to come back without stepping or drawing.
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 50)) I.handle(e);
+        I.pollEvents();
+        return !engine.quitRequested();
+    }
+    double t = I.now();
+    float dt = I.lastTime < 0 ? 1.0f / 60.0f : static_cast<float>(t - I.lastTime);
+    I.lastTime = t;
+    dt = std::clamp(dt, 0.0f, engine.config().maxFrameSeconds);
+    engine.step(dt);
+    ++I.stepped;
+    if (I.options.screenshotFrame > 0 && I.stepped == I.options.screenshotFrame && !I.options.screenshotPath.empty()) {
+        if (saveScreenshot(I.options.screenshotPath)) log("screenshot: " + I.options.screenshotPath);
+        else I.screenshotFailed = true;
+    }
+    SDL_GL_SwapWindow(I.window);
+    if (!I.vsync && I.options.maxFps > 0 && !I.options.clock) {
+        double spent = I.now() - t, budget = 1.0 / I.options.maxFps;
+        if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+    if (engine.quitRequested()) return false;
+    return I.options.maxFrames < 0 || I.stepped < I.options.maxFrames;
+}
+
+int DesktopPlatform::runLoop(Engine& engine) {
+    while (runFrame(engine)) {
+    }
+    return m_impl->screenshotFailed ? 1 : 0;
+}
+
+bool DesktopPlatform::suspended() const { return m_impl->isSuspended(); }
+
+bool DesktopPlatform::readFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
+    return m_impl->renderer && m_impl->renderer->readPixels(rgba, w, h);
+}
+
+bool DesktopPlatform::saveScreenshot(const std::string& path) {
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!readFrame(px, w, h)) {
+        logError("cannot read the frame back for the screenshot " + path);
+        return false;
+    }
+    return writePng(path, w, h, px.data());
+}
+
+int DesktopPlatform::drawableWidth() const {
+    int w = 0, h = 0;
+    m_impl->drawableSize(w, h);
+    return w;
+}
+
+int DesktopPlatform::drawableHeight() const {
+    int w = 0, h = 0;
+    m_impl->drawableSize(w, h);
+    return h;
+}
+
+GlRenderer* DesktopPlatform::renderer() { return m_impl->renderer.get(); }
+SdlAudio* DesktopPlatform::audio() { return m_impl->audio.get(); }
+std::string DesktopPlatform::videoDriver() const {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+}
+int64_t DesktopPlatform::framesStepped() const { return m_impl->stepped; }
+
+} // namespace kb

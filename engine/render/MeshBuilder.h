@@ -1,0 +1,66 @@
+#pragma once
+// Builds the low-poly meshes made in code: triangle lists (flat shading needs no shared
+// vertices), each vertex with its design colour and a paint flag. Painted parts take the
+// MeshRenderer's colour; the rest keep the design colour (glass, tyres, lights). Every triangle
+// is oriented so that its normal, (b - a) x (c - a), points away from the shape.
+#include "engine/core/Math.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kb {
+
+struct MeshVertex {
+    float x, y, z;
+    float u, v;
+    uint8_t r, g, b, paint; // design colour; paint 255: takes the renderer's colour
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices; // a triangle list
+    Vec3 boundsMin{}, boundsMax{};
+    size_t triangleCount() const { return vertices.size() / 3; }
+};
+
+struct Paint {
+    float r = 0.8f, g = 0.8f, b = 0.8f;
+    bool paint = true; // false: keeps this colour whatever the renderer's colour
+};
+
+class MeshBuilder {
+public:
+    void setPaint(Paint p) { m_paint = p; }
+    // Design colour that the renderer's colour replaces.
+    void painted(float r, float g, float b) { m_paint = {r, g, b, true}; }
+    // Colour that stays.
+    void fixed(float r, float g, float b) { m_paint = {r, g, b, false}; }
+
+    // A triangle turned so that its normal points along `outward`.
+    void tri(Vec3 a, Vec3 b, Vec3 c, Vec3 outward);
+    // A triangle turned away from the point `inside`.
+    void triAway(Vec3 a, Vec3 b, Vec3 c, Vec3 inside) { tri(a, b, c, (a + b + c) / 3.0f - inside); }
+    void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 outward);
+    // Axis-aligned box between two corners.
+    void box(Vec3 lo, Vec3 hi);
+    // A convex polygon given in the (z, y) plane, extruded across x. The half width can narrow
+    // from `halfWidthLow` at y = yLow to `halfWidthHigh` at y = yHigh (a car's tumblehome).
+    void extrudeX(const std::vector<Vec2>& zy, float halfWidthLow, float halfWidthHigh, float yLow, float yHigh,
+                  float xCentre = 0);
+    // A (possibly tapered) cylinder along an axis: "y" (upright), "x" or "z". Radii at the two ends.
+    void cylinder(Vec3 centre, char axis, float r0, float r1, float halfLength, int segments, bool caps = true);
+    // A disc facing up (+y) or down, at `centre`.
+    void disc(Vec3 centre, float radius, int segments, bool up = true);
+    void sphere(Vec3 centre, float radius, int rings, int segments);
+    // A ring wall (inside or outside faces) between angles a0..a1 (degrees about +y, 0 = +z).
+    void arcWall(Vec3 centre, float radius, float y0, float y1, float a0, float a1, int segments, bool facingIn);
+
+    MeshData build() const;
+    size_t vertexCount() const { return m_vertices.size(); }
+
+private:
+    void emit(Vec3 p, Vec3 n);
+    Paint m_paint;
+    std::vector<MeshVertex> m_vertices;
+};
+
+} // namespace kb

@@ -1,0 +1,170 @@
+#include "RenderScene.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace kb {
+
+Mat4 worldMatrix(const GameObject& obj) {
+    const Transform& t = obj.transform();
+    Mat4 local = Mat4::trs(t.localPosition(), t.localRotation(), t.localScale());
+    return obj.parent() ? worldMatrix(*obj.parent()) * local : local;
+}
+
+void instanceColour(const MeshRenderer& r, float out[4]) {
+    static const MeshRenderer defaults;
+    if (r.color == defaults.color) {
+        out[0] = out[1] = out[2] = 1;
+        out[3] = -1;
+        return;
+    }
+    out[0] = r.color.r;
+    out[1] = r.color.g;
+    out[2] = r.color.b;
+    out[3] = r.color.a;
+}
+
+namespace {
+
+WheelPoseProvider& wheelProvider() {
+    static WheelPoseProvider p;
+    return p;
+}
+
+const MeshData* meshFor(const std::string& name) {
+    if (const MeshData* m = MeshLibrary::find(name)) return m;
+    static std::set<std::string> warned;
+    if (warned.insert(name).second) logWarning("there is no mesh named '" + name + "'; drawn as a box");
+    return MeshLibrary::find("box");
+}
+
+void put(InstanceData& d, const Mat4& m, const float colour[4]) {
+    std::memcpy(d.model, m.data(), sizeof d.model);
+    std::memcpy(d.colour, colour, sizeof d.colour);
+}
+
+struct BatchKey {
+    const MeshData* mesh;
+    const Texture* texture;
+    bool transparent, shadows;
+    bool operator<(const BatchKey& o) const {
+        return std::tie(mesh, texture, transparent, shadows) < std::tie(o.mesh, o.texture, o.transparent, o.shadows);
+    }
+};
+
+void grow(RenderFrame& f, const MeshData* mesh, const Mat4& m, bool& first) {
+    for (int i = 0; i < 8; ++i) {
+        Vec3 c{(i & 1) ? mesh->boundsMax.x : mesh->boundsMin.x, (i & 2) ? mesh->boundsMax.y : mesh->boundsMin.y,
+               (i & 4) ? mesh->boundsMax.z : mesh->boundsMin.z};
+        Vec3 w = m.transformPoint(c);
+        if (first) {
+            f.sceneMin = f.sceneMax = w;
+            first = false;
+        }
+        f.sceneMin = {std::min(f.sceneMin.x, w.x), std::min(f.sceneMin.y, w.y), std::min(f.sceneMin.z, w.z)};
+        f.sceneMax = {std::max(f.sceneMax.x, w.x), std::max(f.sceneMax.y, w.y), std::max(f.sceneMax.z, w.z)};
+    }
+}
+
+} // namespace
+
+void setWheelPoseProvider(WheelPoseProvider provider) { wheelProvider() = std::move(provider); }
+
+void collectRenderFrame(const Engine& engine, RenderFrame& out) {
+    for (auto& b : out.batches) b.instances.clear();
+    out.mirrors.clear();
+    out.hasCamera = false;
+    out.instanceCount = 0;
+    std::map<BatchKey, size_t> index;
+    for (size_t i = 0; i < out.batches.size(); ++i) {
+        auto& b = out.batches[i];
+        index[{b.mesh, b.texture, b.transparent, b.castShadows}] = i;
+    }
+    bool firstBounds = true;
+    const MeshData* wheel = MeshLibrary::find("wheel");
+
+    auto add = [&](const MeshData* mesh, const Texture* tex, bool transparent, bool shadows, const Mat4& m, const float colour[4]) {
+        BatchKey key{mesh, tex, transparent, shadows};
+        auto it = index.find(key);
+        size_t bi;
+        if (it == index.end()) {
+            bi = out.batches.size();
+            out.batches.push_back({mesh, tex, transparent, shadows, {}});
+            index[key] = bi;
+        } else {
+            bi = it->second;
+        }
+        InstanceData d;
+        put(d, m, colour);
+        out.batches[bi].instances.push_back(d);
+        ++out.instanceCount;
+        grow(out, mesh, m, firstBounds);
+    };
+
+    engine.forEachLiveComponent([&](Component& c) {
+        if (!out.hasCamera) {
+            if (auto* cam = dynamic_cast<Camera*>(&c); cam && cam->isActiveAndEnabled() && !cam->gameObject().destroyPending()) {
+                out.hasCamera = true;
+                out.eye = cam->transform().position();
+                out.rotation = cam->transform().rotation();
+                out.camera.fov = cam->fov;
+                out.camera.near = cam->near;
+                out.camera.far = cam->far;
+                out.camera.clearColor = cam->clearColor;
+                out.camera.sky = cam->sky;
+                return true;
+            }
+        }
+        auto* r = dynamic_cast<MeshRenderer*>(&c);
+        if (!r || !r->isActiveAndEnabled() || r->gameObject().destroyPending()) return true;
+        const GameObject& obj = r->gameObject();
+        const MeshData* mesh = meshFor(r->mesh);
+        Mat4 m = worldMatrix(obj);
+        float colour[4];
+        instanceColour(*r, colour);
+        if (auto* mirror = obj.get<PlanarMirror>(); mirror && mirror->isActiveAndEnabled()) {
+            MirrorDraw md;
+            md.mirror = mirror;
+            md.mesh = mesh;
+            put(md.instance, m, colour);
+            md.point = m.transformPoint({0, 0, 0});
+            md.normal = m.transformVector({0, 1, 0}).normalized();
+            out.mirrors.push_back(md);
+            grow(out, mesh, m, firstBounds);
+            return true;
+        }
+        const Texture* tex = (r->mainTexture && !r->mainTexture->rgba.empty()) ? r->mainTexture : nullptr;
+        bool transparent = colour[3] >= 0 && colour[3] < 0.99f;
+        add(mesh, tex, transparent, r->castShadows, m, colour);
+        if (const CarGeometry* car = carGeometry(r->mesh)) {
+            // Wheels: where the car's wheel children are, or where the wheel provider says (a
+            // controller turns and rolls them), or at the car's own wheel positions.
+            static const float tyre[4] = {1, 1, 1, -1};
+            Mat4 size = Mat4::scale({car->wheelWidth, car->wheelRadius * 2, car->wheelRadius * 2});
+            const WheelPoseProvider& provider = wheelProvider();
+            for (size_t w = 0; w < 4; ++w) {
+                GameObject* child = obj.findChild(kWheelNames[w]);
+                WheelPose pose;
+                if (!child && provider && provider(obj, static_cast<int>(w), pose)) {
+                    Quat q = Quat::axisAngle({0, 1, 0}, pose.steerDeg) * Quat::axisAngle({1, 0, 0}, pose.spinDeg);
+                    add(wheel, nullptr, false, r->castShadows, m * Mat4::trs(pose.position, q, {1, 1, 1}) * size, tyre);
+                } else if (child) {
+                    if (!child->activeSelf() || child->get<MeshRenderer>()) continue;
+                    add(wheel, nullptr, false, r->castShadows, worldMatrix(*child) * size, tyre);
+                } else {
+                    add(wheel, nullptr, false, r->castShadows, m * Mat4::translation(car->wheels[w]) * size, tyre);
+                }
+            }
+        }
+        return true;
+    });
+    // Empty batches (from an earlier frame) are dropped so the batch count is this frame's.
+    std::erase_if(out.batches, [](const DrawBatch& b) { return b.instances.empty(); });
+}
+
+} // namespace kb

@@ -1,0 +1,114 @@
+#include "UiLayout.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Toggle.h"
+
+#include <algorithm>
+
+namespace kb {
+
+UiPointerState& uiPointer() {
+    static UiPointerState s;
+    return s;
+}
+
+float UiLayout::canvasScale(int w, int h, float refW, float refH) {
+    if (refW <= 0 || refH <= 0 || w <= 0 || h <= 0) return 1;
+    return std::min(static_cast<float>(w) / refW, static_cast<float>(h) / refH);
+}
+
+namespace {
+
+struct CanvasRoot {
+    GameObject* object;
+    const Canvas* canvas;
+    size_t order;
+};
+
+void findCanvases(GameObject& obj, std::vector<CanvasRoot>& out, size_t& order) {
+    if (!obj.activeSelf() || obj.destroyPending()) return;
+    if (auto* c = obj.get<Canvas>(); c && c->enabled()) {
+        out.push_back({&obj, c, order++});
+        return; // a canvas inside a canvas is part of the outer one
+    }
+    for (size_t i = 0; i < obj.childCount(); ++i) findCanvases(*obj.child(i), out, order);
+}
+
+bool takesPointer(const GameObject& obj) {
+    if (auto* img = obj.get<Image>(); img && img->enabled() && img->raycastTarget) return true;
+    if (auto* b = obj.get<Button>(); b && b->enabled()) return true;
+    if (auto* t = obj.get<Toggle>(); t && t->enabled()) return true;
+    return false;
+}
+
+} // namespace
+
+bool isPressable(const GameObject& obj) {
+    if (!obj.activeInHierarchy() || obj.destroyPending()) return false;
+    if (auto* b = obj.get<Button>(); b && b->enabled()) return b->interactable;
+    if (auto* t = obj.get<Toggle>(); t && t->enabled()) return t->interactable;
+    return false;
+}
+
+void UiLayout::build(const Engine& engine, int w, int h, const GameObject* pressed) {
+    m_elements.clear();
+    m_width = w;
+    m_height = h;
+    std::vector<CanvasRoot> canvases;
+    size_t order = 0;
+    for (auto& root : engine.roots()) findCanvases(*root, canvases, order);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const CanvasRoot& a, const CanvasRoot& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+    for (size_t ci = 0; ci < canvases.size(); ++ci) {
+        const Canvas& c = *canvases[ci].canvas;
+        float scale = canvasScale(w, h, c.referenceWidth, c.referenceHeight);
+        Rect refRoot{0, 0, static_cast<float>(w) / scale, static_cast<float>(h) / scale};
+        m_elements.push_back({canvases[ci].object, Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, scale,
+                              static_cast<int>(ci), 0});
+        GameObject* obj = canvases[ci].object;
+        for (size_t i = 0; i < obj->childCount(); ++i) walk(*obj->child(i), refRoot, scale, static_cast<int>(ci), 1, pressed);
+    }
+}
+
+void UiLayout::walk(GameObject& obj, const Rect& parentRef, float scale, int canvas, int depth, const GameObject* pressed) {
+    if (!obj.activeSelf() || obj.destroyPending()) return;
+    Rect r = parentRef;
+    if (auto* rt = obj.get<RectTransform>()) r = rt->resolve(parentRef);
+    if (&obj == pressed) {
+        // The pressed look: the button and what is on it sink a little.
+        const float k = 0.95f;
+        r = {r.x + r.w * (1 - k) * 0.5f, r.y + r.h * (1 - k) * 0.5f, r.w * k, r.h * k};
+    }
+    m_elements.push_back({&obj, Rect{r.x * scale, r.y * scale, r.w * scale, r.h * scale}, scale, canvas, depth});
+    for (size_t i = 0; i < obj.childCount(); ++i) walk(*obj.child(i), r, scale, canvas, depth + 1, pressed);
+}
+
+const UiElement* UiLayout::hit(Vec2 p) const {
+    for (auto it = m_elements.rbegin(); it != m_elements.rend(); ++it)
+        if (it->rect.contains(p) && takesPointer(*it->object)) return &*it;
+    return nullptr;
+}
+
+GameObject* UiLayout::pressTarget(Vec2 p) const {
+    const UiElement* e = hit(p);
+    if (!e) return nullptr;
+    for (GameObject* o = e->object; o; o = o->parent()) {
+        bool hasButton = (o->get<Button>() && o->get<Button>()->enabled()) || (o->get<Toggle>() && o->get<Toggle>()->enabled());
+        if (hasButton) return isPressable(*o) ? o : nullptr;
+        if (o->get<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+bool UiLayout::blocksPointer(Vec2 p) const { return hit(p) != nullptr; }
+
+const UiElement* UiLayout::find(const GameObject* obj) const {
+    for (auto& e : m_elements)
+        if (e.object == obj) return &e;
+    return nullptr;
+}
+
+} // namespace kb

@@ -1,0 +1,68 @@
+#pragma once
+// Where every UI element of the active canvases is this frame, in draw order, and which
+// Button or Toggle a pointer at a given pixel would press. The renderer draws from it and the
+// platform's pointer handling reads the same layout, so what is pressed is what is seen.
+//
+// Canvases: every active, enabled Canvas that is not inside another canvas, ordered by sortOrder
+// (then scene order). Each is scaled from its reference size to the window by the smaller of the
+// two ratios; its root rect grows on the longer side, so anchored elements stay on screen.
+// Inside a canvas: parents before children, siblings in order, later on top. An object without a
+// RectTransform fills its parent.
+#include "engine/ui/RectTransform.h"
+
+#include <vector>
+
+namespace kb {
+
+class Engine;
+
+struct UiElement {
+    GameObject* object = nullptr;
+    Rect rect;          // pixels, origin bottom-left of the window
+    float scale = 1;    // pixels per reference unit of its canvas
+    int canvas = 0;     // index into canvases()
+    int depth = 0;      // 0 for the canvas object itself
+};
+
+// The pointer's effect on the UI, kept between frames by the platform and read by the renderer
+// for the hover and pressed looks.
+struct UiPointerState {
+    Ref<GameObject> hovered;
+    Ref<GameObject> pressed;
+    // The keyboard or a gamepad moved the selection last: the selected element shows a ring.
+    bool keyboardFocus = false;
+};
+UiPointerState& uiPointer();
+
+class UiLayout {
+public:
+    // `pressed` (if any) is drawn slightly shrunk, with its children.
+    void build(const Engine& engine, int widthPx, int heightPx, const GameObject* pressed = nullptr);
+    const std::vector<UiElement>& elements() const { return m_elements; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // The Button or Toggle object a press at `pixel` (origin bottom-left) reaches: the topmost
+    // element there that takes pointer events (an enabled Image with raycastTarget, or a Button or
+    // Toggle), then up its parents to the first enabled Button or Toggle. Null when that one is
+    // not interactable or there is none (the press is swallowed by what lies on top).
+    GameObject* pressTarget(Vec2 pixel) const;
+    // True when some element takes pointer events at `pixel` (the UI is in front of the world).
+    bool blocksPointer(Vec2 pixel) const;
+    // The element of `obj`, if it is laid out this frame.
+    const UiElement* find(const GameObject* obj) const;
+
+    // Pixels per reference unit for a window of w x h and a canvas of refW x refH.
+    static float canvasScale(int w, int h, float refW = 1280, float refH = 720);
+
+private:
+    void walk(GameObject& obj, const Rect& parentRef, float scale, int canvas, int depth, const GameObject* pressed);
+    const UiElement* hit(Vec2 pixel) const;
+    std::vector<UiElement> m_elements;
+    int m_width = 0, m_height = 0;
+};
+
+// True when the object's Button or Toggle (enabled) takes presses now.
+bool isPressable(const GameObject& obj);
+
+} // namespace kb

@@ -1,0 +1,26 @@
+#pragma once
+// The overlays drawn over every canvas, bottom first. Process-wide, main thread only: the
+// renderer draws them and the platform offers them each press first (top first).
+#include "UiPainter.h"
+
+#include <memory>
+#include <vector>
+
+namespace kb {
+
+class UiOverlayStack {
+public:
+    static UiOverlayStack& instance();
+    void add(std::shared_ptr<UiOverlay> overlay);
+    void remove(const UiOverlay* overlay);
+    void clear() { m_overlays.clear(); }
+    const std::vector<std::shared_ptr<UiOverlay>>& overlays() const { return m_overlays; }
+    // Offers a press to the overlays, top first; true when one took it.
+    bool press(Vec2 px, int w, int h);
+    bool covers(Vec2 px, int w, int h) const;
+
+private:
+    std::vector<std::shared_ptr<UiOverlay>> m_overlays;
+};
+
+} // namespace kb

@@ -1,0 +1,35 @@
+#pragma once
+// A linked shader program with its uniform locations looked up once by name.
+#include "GlApi.h"
+
+#include <map>
+#include <string>
+
+namespace kb::gl {
+
+class Program {
+public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    ~Program();
+
+    // `header` goes first (version and precision lines, defines); false with `error` set on a
+    // compile or link failure.
+    bool build(Api& api, const std::string& header, const char* vertex, const char* fragment, std::string& error);
+    void use() const { m_api->UseProgram(m_id); }
+    GLint uniform(const char* name);
+    GLuint id() const { return m_id; }
+    // Drops the GL object without deleting it (the context is already gone).
+    void abandon() { m_id = 0; }
+
+private:
+    Api* m_api = nullptr;
+    GLuint m_id = 0;
+    std::map<std::string, GLint, std::less<>> m_uniforms;
+};
+
+// The first lines of every shader for the context: GLSL ES 3.00 or GLSL 3.30 core.
+std::string shaderHeader(const Api& api);
+
+} // namespace kb::gl

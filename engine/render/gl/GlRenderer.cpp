@@ -1,0 +1,472 @@
+#include "GlRenderer.h"
+
+#include "GlProgram.h"
+#include "GlTextures.h"
+#include "GlUi.h"
+#include "Shaders.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/UiOverlayStack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace kb {
+
+namespace {
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0;
+    GLsizei count = 0;
+};
+
+// The sun and the sky's light: warm light from high front-left, blue sky light from above and a
+// little warm bounce from the ground.
+const Vec3 kSunDir = Vec3{-0.38f, 0.84f, -0.39f}.normalized();
+constexpr Vec3 kSunColour{1.0f, 0.95f, 0.86f};
+constexpr Vec3 kSkyAmbient{0.43f, 0.5f, 0.62f};
+constexpr Vec3 kGroundAmbient{0.27f, 0.25f, 0.22f};
+
+Vec3 lighten(Color c, float t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t}; }
+
+} // namespace
+
+struct GlRenderer::Impl {
+    gl::Api api;
+    GlRendererOptions options;
+    bool alive = true;
+    gl::Program scene, mirrorSurface, shadow, sky;
+    gl::TextureCache textures;
+    gl::Ui ui;
+    std::map<const MeshData*, GpuMesh> meshes;
+    GLuint instanceVbo = 0, emptyVao = 0;
+    size_t instanceCapacity = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    GLuint mirrorFbo = 0, mirrorTex = 0, mirrorDepth = 0;
+    int mirrorW = 0, mirrorH = 0;
+    RenderFrame frame;
+    UiLayout layout;
+    std::vector<InstanceData> instances;
+    std::vector<size_t> batchOffsets; // bytes into the instance buffer
+    size_t mirrorOffset = 0;
+    Mat4 lightViewProj;
+
+    bool init(std::string& error);
+    void release();
+    const GpuMesh& mesh(const MeshData* m);
+    bool ensureMirrorTarget(int w, int h);
+    void drawBatch(const GpuMesh& m, size_t offsetBytes, size_t count, RenderStats& stats);
+    void setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool shadows);
+    void drawSky(const Mat4& viewProj, const Camera& cam, RenderStats& stats);
+    void drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Camera& cam, bool transparent,
+                       RenderStats& stats, int* sceneCalls);
+};
+
+bool GlRenderer::Impl::init(std::string& error) {
+    std::string header = gl::shaderHeader(api);
+    if (!scene.build(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) return false;
+    if (!mirrorSurface.build(api, header + "#define MIRROR_SURFACE 1\n", gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error))
+        return false;
+    if (!shadow.build(api, header, gl::shaders::kShadowVertex, gl::shaders::kShadowFragment, error)) return false;
+    if (!sky.build(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, error)) return false;
+    textures.init(api);
+    if (!ui.init(api, textures, error)) return false;
+    api.GenBuffers(1, &instanceVbo);
+    api.GenVertexArrays(1, &emptyVao);
+    if (options.shadows) {
+        api.GenTextures(1, &shadowTex);
+        api.BindTexture(GL_TEXTURE_2D, shadowTex);
+        api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize, options.shadowMapSize, 0, GL_DEPTH_COMPONENT,
+                       GL_UNSIGNED_INT, nullptr);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        api.GenFramebuffers(1, &shadowFbo);
+        api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        GLenum none = GL_NONE;
+        api.DrawBuffers(1, &none);
+        api.ReadBuffer(GL_NONE);
+        if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logWarning("the shadow map framebuffer is incomplete; drawing without shadows");
+            options.shadows = false;
+        }
+        api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    return true;
+}
+
+void GlRenderer::Impl::release() {
+    textures.release(alive);
+    ui.release(alive);
+    if (!alive) {
+        scene.abandon();
+        mirrorSurface.abandon();
+        shadow.abandon();
+        sky.abandon();
+        meshes.clear();
+        return;
+    }
+    for (auto& [m, g] : meshes) {
+        api.DeleteBuffers(1, &g.vbo);
+        api.DeleteVertexArrays(1, &g.vao);
+    }
+    meshes.clear();
+    if (instanceVbo) api.DeleteBuffers(1, &instanceVbo);
+    if (emptyVao) api.DeleteVertexArrays(1, &emptyVao);
+    if (shadowFbo) api.DeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) api.DeleteTextures(1, &shadowTex);
+    if (mirrorFbo) api.DeleteFramebuffers(1, &mirrorFbo);
+    if (mirrorTex) api.DeleteTextures(1, &mirrorTex);
+    if (mirrorDepth) api.DeleteRenderbuffers(1, &mirrorDepth);
+}
+
+const GpuMesh& GlRenderer::Impl::mesh(const MeshData* m) {
+    auto it = meshes.find(m);
+    if (it != meshes.end()) return it->second;
+    GpuMesh g;
+    g.count = static_cast<GLsizei>(m->vertices.size());
+    api.GenVertexArrays(1, &g.vao);
+    api.GenBuffers(1, &g.vbo);
+    api.BindVertexArray(g.vao);
+    api.BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(MeshVertex)), m->vertices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = sizeof(MeshVertex);
+    api.EnableVertexAttribArray(0);
+    api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, x)));
+    api.EnableVertexAttribArray(1);
+    api.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, u)));
+    api.EnableVertexAttribArray(2);
+    api.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, r)));
+    for (GLuint i = 3; i <= 7; ++i) {
+        api.EnableVertexAttribArray(i);
+        api.VertexAttribDivisor(i, 1);
+    }
+    api.BindVertexArray(0);
+    return meshes[m] = g;
+}
+
+void GlRenderer::Impl::drawBatch(const GpuMesh& m, size_t offset, size_t count, RenderStats& stats) {
+    if (count == 0) return;
+    api.BindVertexArray(m.vao);
+    api.BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const GLsizei stride = sizeof(InstanceData);
+    for (GLuint i = 0; i < 4; ++i)
+        api.VertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + i * 16));
+    api.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + offsetof(InstanceData, colour)));
+    api.DrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(count));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<int64_t>(m.count / 3) * static_cast<int64_t>(count);
+}
+
+bool GlRenderer::Impl::ensureMirrorTarget(int w, int h) {
+    if (mirrorFbo && w == mirrorW && h == mirrorH) return true;
+    if (!mirrorFbo) {
+        api.GenFramebuffers(1, &mirrorFbo);
+        api.GenTextures(1, &mirrorTex);
+        api.GenRenderbuffers(1, &mirrorDepth);
+    }
+    api.BindTexture(GL_TEXTURE_2D, mirrorTex);
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    api.BindRenderbuffer(GL_RENDERBUFFER, mirrorDepth);
+    api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    api.BindFramebuffer(GL_FRAMEBUFFER, mirrorFbo);
+    api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mirrorTex, 0);
+    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mirrorDepth);
+    bool ok = api.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    mirrorW = w;
+    mirrorH = h;
+    if (!ok) logWarning("the mirror's framebuffer is incomplete; the mirror shows no reflection");
+    return ok;
+}
+
+void GlRenderer::Impl::setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog,
+                                        bool withShadows) {
+    p.use();
+    api.UniformMatrix4fv(p.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
+    api.Uniform3f(p.uniform("uEye"), eye.x, eye.y, eye.z);
+    api.Uniform3f(p.uniform("uSunDir"), kSunDir.x, kSunDir.y, kSunDir.z);
+    api.Uniform3f(p.uniform("uSunColor"), kSunColour.x, kSunColour.y, kSunColour.z);
+    api.Uniform3f(p.uniform("uSkyAmbient"), kSkyAmbient.x, kSkyAmbient.y, kSkyAmbient.z);
+    api.Uniform3f(p.uniform("uGroundAmbient"), kGroundAmbient.x, kGroundAmbient.y, kGroundAmbient.z);
+    api.UniformMatrix4fv(p.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
+    api.Uniform1f(p.uniform("uShadowOn"), withShadows ? 1.0f : 0.0f);
+    api.Uniform2f(p.uniform("uShadowTexel"), 1.0f / static_cast<float>(options.shadowMapSize), 1.0f / static_cast<float>(options.shadowMapSize));
+    api.Uniform4f(p.uniform("uClipPlane"), clip[0], clip[1], clip[2], clip[3]);
+    api.Uniform3f(p.uniform("uFogColor"), fog.r, fog.g, fog.b);
+    api.Uniform1f(p.uniform("uFogDensity"), 0.0035f);
+    api.Uniform1i(p.uniform("uTex"), 0);
+    api.Uniform1i(p.uniform("uShadowMap"), 1);
+    api.ActiveTexture(GL_TEXTURE1);
+    // A shadow sampler needs a depth texture bound even when shadows are off.
+    api.BindTexture(GL_TEXTURE_2D, shadowTex ? shadowTex : textures.white());
+    api.ActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::Impl::drawSky(const Mat4& viewProj, const Camera& cam, RenderStats& stats) {
+    Mat4 inv;
+    viewProj.inverse(inv);
+    sky.use();
+    Vec3 zen{cam.clearColor.r * 0.7f, cam.clearColor.g * 0.8f, cam.clearColor.b * 0.95f};
+    Vec3 hor = lighten(cam.clearColor, 0.45f);
+    api.UniformMatrix4fv(sky.uniform("uInvViewProj"), 1, GL_FALSE, inv.data());
+    api.Uniform3f(sky.uniform("uSunDir"), kSunDir.x, kSunDir.y, kSunDir.z);
+    api.Uniform3f(sky.uniform("uZenith"), zen.x, zen.y, zen.z);
+    api.Uniform3f(sky.uniform("uHorizon"), hor.x, hor.y, hor.z);
+    api.Uniform3f(sky.uniform("uGround"), 0.33f, 0.34f, 0.36f);
+    api.DepthFunc(GL_LEQUAL);
+    api.DepthMask(GL_FALSE);
+    api.BindVertexArray(emptyVao);
+    api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.DepthMask(GL_TRUE);
+    api.DepthFunc(GL_LESS);
+    ++stats.drawCalls;
+}
+
+void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Camera& cam, bool transparent,
+                                     RenderStats& stats, int* sceneCalls) {
+    Color fog{lighten(cam.clearColor, 0.45f).x, lighten(cam.clearColor, 0.45f).y, lighten(cam.clearColor, 0.45f).z, 1};
+    setSceneUniforms(scene, viewProj, eye, clip, fog, options.shadows);
+    for (size_t i = 0; i < frame.batches.size(); ++i) {
+        const DrawBatch& b = frame.batches[i];
+        if (b.transparent != transparent) continue;
+        GLuint tex = b.texture ? textures.get(*b.texture) : 0;
+        api.Uniform1f(scene.uniform("uHasTex"), tex ? 1.0f : 0.0f);
+        api.ActiveTexture(GL_TEXTURE0);
+        api.BindTexture(GL_TEXTURE_2D, tex ? tex : textures.white());
+        int before = stats.drawCalls;
+        drawBatch(mesh(b.mesh), batchOffsets[i], b.instances.size(), stats);
+        if (sceneCalls) *sceneCalls += stats.drawCalls - before;
+    }
+}
+
+GlRenderer::GlRenderer(Engine& engine) : m_engine(engine), m_impl(std::make_unique<Impl>()) {}
+
+std::unique_ptr<GlRenderer> GlRenderer::create(Engine& engine, gl::GetProcAddress getProc, std::string& error, GlRendererOptions options) {
+    std::unique_ptr<GlRenderer> r(new GlRenderer(engine));
+    r->m_impl->options = options;
+    if (!gl::load(r->m_impl->api, getProc, error)) {
+        r->m_impl->alive = false;
+        return nullptr;
+    }
+    if (!r->m_impl->init(error)) {
+        r->m_impl->release();
+        return nullptr;
+    }
+    return r;
+}
+
+GlRenderer::~GlRenderer() { m_impl->release(); }
+
+void GlRenderer::contextLost() { m_impl->alive = false; }
+
+std::string GlRenderer::description() const { return m_impl->api.version + " (" + m_impl->api.renderer + ")"; }
+
+void GlRenderer::setViewport(int w, int h) {
+    m_width = std::max(0, w);
+    m_height = std::max(0, h);
+}
+
+void GlRenderer::render() { drawFrame(); }
+
+void GlRenderer::drawFrame() {
+    Impl& I = *m_impl;
+    if (!I.alive || m_width <= 0 || m_height <= 0) return;
+    gl::Api& gl = I.api;
+    RenderStats st;
+    st.frames = m_stats.frames + 1;
+
+    collectRenderFrame(m_engine, I.frame);
+    RenderFrame& f = I.frame;
+    st.batches = static_cast<int>(f.batches.size());
+    st.instances = static_cast<int>(f.instanceCount);
+
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, m_width, m_height);
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.DepthMask(GL_TRUE);
+
+    if (f.hasCamera) {
+        const Camera& cam = f.camera;
+        float aspect = static_cast<float>(m_width) / static_cast<float>(m_height);
+        Mat4 proj = Mat4::perspective(std::clamp(cam.fov, 1.0f, 170.0f), aspect, std::max(cam.near, 0.01f), std::max(cam.far, cam.near + 0.1f));
+        Mat4 view = Mat4::view(f.eye, f.rotation);
+        Mat4 viewProj = proj * view;
+
+        // One upload of every instance for all passes.
+        I.instances.clear();
+        I.batchOffsets.clear();
+        for (auto& b : f.batches) {
+            I.batchOffsets.push_back(I.instances.size() * sizeof(InstanceData));
+            I.instances.insert(I.instances.end(), b.instances.begin(), b.instances.end());
+        }
+        I.mirrorOffset = I.instances.size() * sizeof(InstanceData);
+        for (auto& m : f.mirrors) I.instances.push_back(m.instance);
+        gl.BindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
+        size_t bytes = std::max<size_t>(I.instances.size() * sizeof(InstanceData), sizeof(InstanceData));
+        if (bytes > I.instanceCapacity) {
+            I.instanceCapacity = std::max(bytes, I.instanceCapacity * 2);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.instanceCapacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        if (!I.instances.empty())
+            gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(I.instances.size() * sizeof(InstanceData)), I.instances.data());
+
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LESS);
+        gl.Disable(GL_BLEND);
+
+        // Shadow map: an orthographic view from the sun over the part of the scene around what the
+        // camera looks at, moved in whole texels so edges do not crawl as the camera moves.
+        if (I.options.shadows) {
+            Vec3 fwd = f.rotation.rotate({0, 0, 1});
+            Vec3 focus = f.eye + fwd * 16.0f;
+            Vec3 lo = f.sceneMin, hi = f.sceneMax;
+            focus = {std::clamp(focus.x, lo.x, hi.x), std::clamp(focus.y, lo.y, hi.y), std::clamp(focus.z, lo.z, hi.z)};
+            float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, 42.0f);
+            Mat4 lightView = Mat4::lookAt(kSunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
+            Vec3 c = lightView.transformPoint(focus);
+            float texel = 2 * radius / static_cast<float>(I.options.shadowMapSize);
+            float cx = std::round(c.x / texel) * texel, cy = std::round(c.y / texel) * texel, depth = -c.z;
+            Mat4 lightProj = Mat4::ortho(cx - radius, cx + radius, cy - radius, cy + radius, depth - 160.0f, depth + 160.0f);
+            I.lightViewProj = lightProj * lightView;
+            gl.BindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
+            gl.Viewport(0, 0, I.options.shadowMapSize, I.options.shadowMapSize);
+            gl.Clear(GL_DEPTH_BUFFER_BIT);
+            gl.Disable(GL_CULL_FACE);
+            gl.Enable(GL_POLYGON_OFFSET_FILL);
+            gl.PolygonOffset(2.0f, 3.0f);
+            I.shadow.use();
+            gl.UniformMatrix4fv(I.shadow.uniform("uViewProj"), 1, GL_FALSE, I.lightViewProj.data());
+            for (size_t i = 0; i < f.batches.size(); ++i)
+                if (f.batches[i].castShadows && !f.batches[i].transparent)
+                    I.drawBatch(I.mesh(f.batches[i].mesh), I.batchOffsets[i], f.batches[i].instances.size(), st);
+            gl.Disable(GL_POLYGON_OFFSET_FILL);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl.Viewport(0, 0, m_width, m_height);
+        }
+        gl.Enable(GL_CULL_FACE);
+        gl.CullFace(GL_BACK);
+
+        // The mirror's reflection, drawn from the camera mirrored in the floor's plane.
+        bool mirrorReady = false;
+        const MirrorDraw* mirror = f.mirrors.empty() ? nullptr : &f.mirrors.front();
+        if (mirror && (f.eye - mirror->point).dot(mirror->normal) > 0) {
+            float s = std::clamp(mirror->mirror->resolutionScale, 0.1f, 1.0f);
+            int mw = std::max(16, static_cast<int>(static_cast<float>(m_width) * s));
+            int mh = std::max(16, static_cast<int>(static_cast<float>(m_height) * s));
+            if (I.ensureMirrorTarget(mw, mh)) {
+                Vec3 n = mirror->normal;
+                float d = -n.dot(mirror->point);
+                Mat4 reflect = Mat4::reflection(n, d);
+                Mat4 mirrorViewProj = proj * (view * reflect);
+                Vec3 eyeR = reflect.transformPoint(f.eye);
+                float clip[4] = {n.x, n.y, n.z, d - mirror->mirror->clipPlaneOffset};
+                gl.BindFramebuffer(GL_FRAMEBUFFER, I.mirrorFbo);
+                gl.Viewport(0, 0, mw, mh);
+                gl.ClearColor(f.camera.clearColor.r, f.camera.clearColor.g, f.camera.clearColor.b, 1);
+                gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                // The reflection turns the winding of every triangle.
+                gl.FrontFace(GL_CCW);
+                I.drawScenePass(mirrorViewProj, eyeR, clip, f.camera, false, st, nullptr);
+                if (f.camera.sky) I.drawSky(mirrorViewProj, f.camera, st);
+                gl.FrontFace(GL_CW);
+                gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+                gl.Viewport(0, 0, m_width, m_height);
+                mirrorReady = true;
+            }
+        }
+
+        gl.FrontFace(GL_CW);
+        gl.ClearColor(f.camera.clearColor.r, f.camera.clearColor.g, f.camera.clearColor.b, 1);
+        gl.ClearDepthf(1.0f);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const float noClip[4] = {0, 0, 0, 0};
+        I.drawScenePass(viewProj, f.eye, noClip, f.camera, false, st, &st.sceneDrawCalls);
+
+        // Mirror surfaces: lit like the rest, with the reflection blended in.
+        if (!f.mirrors.empty()) {
+            Color fog{lighten(f.camera.clearColor, 0.45f).x, lighten(f.camera.clearColor, 0.45f).y, lighten(f.camera.clearColor, 0.45f).z, 1};
+            gl::Program& p = mirrorReady ? I.mirrorSurface : I.scene;
+            I.setSceneUniforms(p, viewProj, f.eye, noClip, fog, I.options.shadows);
+            gl.Uniform1f(p.uniform("uHasTex"), 0.0f);
+            gl.BindTexture(GL_TEXTURE_2D, I.textures.white());
+            if (mirrorReady) {
+                gl.Uniform1i(p.uniform("uReflection"), 2);
+                gl.Uniform2f(p.uniform("uInvViewport"), 1.0f / static_cast<float>(m_width), 1.0f / static_cast<float>(m_height));
+                gl.Uniform1f(p.uniform("uReflectivity"), std::clamp(f.mirrors.front().mirror->reflectivity, 0.0f, 1.0f));
+                gl.ActiveTexture(GL_TEXTURE2);
+                gl.BindTexture(GL_TEXTURE_2D, I.mirrorTex);
+                gl.ActiveTexture(GL_TEXTURE0);
+            }
+            for (size_t i = 0; i < f.mirrors.size(); ++i) {
+                int before = st.drawCalls;
+                I.drawBatch(I.mesh(f.mirrors[i].mesh), I.mirrorOffset + i * sizeof(InstanceData), 1, st);
+                st.sceneDrawCalls += st.drawCalls - before;
+                if (i == 0 && mirrorReady) {
+                    // Further mirrors are drawn plain: one reflection a frame.
+                    I.scene.use();
+                }
+            }
+        }
+        if (f.camera.sky) I.drawSky(viewProj, f.camera, st);
+
+        // Transparent things last, blended over what is behind them.
+        gl.Enable(GL_BLEND);
+        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl.DepthMask(GL_FALSE);
+        I.drawScenePass(viewProj, f.eye, noClip, f.camera, true, st, &st.sceneDrawCalls);
+        gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_CULL_FACE);
+        gl.Disable(GL_DEPTH_TEST);
+    } else {
+        // No camera: a plain backdrop behind the UI (menus).
+        gl.ClearColor(0.09f, 0.11f, 0.16f, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        gl.Disable(GL_DEPTH_TEST);
+    }
+
+    // UI: premultiplied alpha over the frame.
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    I.layout.build(m_engine, m_width, m_height, uiPointer().pressed.get());
+    I.ui.begin(m_width, m_height, m_engine.unscaledTime());
+    I.ui.drawLayout(I.layout);
+    for (auto& o : UiOverlayStack::instance().overlays()) o->draw(I.ui, m_width, m_height, m_engine.unscaledTime());
+    st.drawCalls += I.ui.end();
+    st.uiQuads = I.ui.quads();
+    gl.Disable(GL_BLEND);
+    gl.BindVertexArray(0);
+    m_stats = st;
+}
+
+bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+    Impl& I = *m_impl;
+    if (!I.alive || m_width <= 0 || m_height <= 0) return false;
+    w = m_width;
+    h = m_height;
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
+    I.api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    I.api.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    I.api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) std::memcpy(&rgba[static_cast<size_t>(y) * row], &raw[static_cast<size_t>(h - 1 - y) * row], row);
+    // The default framebuffer's alpha is whatever blending left there; a picture is opaque.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return I.api.GetError() == GL_NO_ERROR;
+}
+
+} // namespace kb

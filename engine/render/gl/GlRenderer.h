@@ -1,0 +1,61 @@
+#pragma once
+// The GLES 3 renderer, as the engine's render phase: the camera's view of every visible
+// MeshRenderer (instanced by mesh and texture, lit by a sun with a shadow map, under a gradient
+// sky), a planar reflection for a PlanarMirror, then every active canvas, the overlays on top.
+// The platform creates it with a current GL context and its function loader, tells it the
+// drawable size, and swaps buffers after the frame.
+#include "GlApi.h"
+
+#include "engine/core/Engine.h"
+#include "engine/render/RenderScene.h"
+#include "engine/render/RenderStats.h"
+#include "engine/render/UiLayout.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kb {
+
+struct GlRendererOptions {
+    bool shadows = true;
+    int shadowMapSize = 2048;
+};
+
+class GlRenderer final : public EngineSystem {
+public:
+    // Null with `error` set when the context lacks what is needed (the caller falls back to
+    // drawing nothing, never crashes).
+    static std::unique_ptr<GlRenderer> create(Engine& engine, gl::GetProcAddress getProc, std::string& error,
+                                              GlRendererOptions options = {});
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // The drawable's size in pixels; 0 x 0 (minimised) draws nothing.
+    void setViewport(int width, int height);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    void render() override;
+    // Draws one frame into the default framebuffer.
+    void drawFrame();
+    const RenderStats& stats() const { return m_stats; }
+    // The frame just drawn (call before the swap), rows top to bottom.
+    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // The context is gone (window closed first): from now on no GL call is made, not even to free.
+    void contextLost();
+    // "OpenGL ES 3.0 Mesa ... (llvmpipe ...)".
+    std::string description() const;
+
+    struct Impl;
+
+private:
+    explicit GlRenderer(Engine& engine);
+    Engine& m_engine;
+    std::unique_ptr<Impl> m_impl;
+    RenderStats m_stats;
+    int m_width = 0, m_height = 0;
+};
+
+} // namespace kb

@@ -1,0 +1,138 @@
+// The GL renderer through the real window path (offscreen): meshes in view, switched-off
+// renderers and objects, batching, the mirror, the UI, and a click on a drawn button.
+#include "GlTestFixture.h"
+
+#include "engine/render/Camera.h"
+#include "engine/render/Mat4.h"
+#include "engine/render/PlanarMirror.h"
+
+#include <SDL.h>
+
+namespace kb::test {
+namespace {
+
+class RenderScene : public GlSceneTest {
+protected:
+    // Where a world point shows in the image (origin top-left).
+    Vec2 project(Vec3 world) {
+        GameObject* camObj = find("Camera");
+        auto* cam = camObj->get<Camera>();
+        Mat4 vp = Mat4::perspective(cam->fov, 1280.0f / 720.0f, cam->near, cam->far) *
+                  Mat4::view(camObj->transform().position(), camObj->transform().rotation());
+        Vec3 ndc = vp.transformPoint(world);
+        return {(ndc.x + 1) * 0.5f * 1280.0f, (1 - ndc.y) * 0.5f * 720.0f};
+    }
+    // Share of pixels within `r` pixels of `at` that are close to colour (r, g, b).
+    double near(const RgbaImage& img, Vec2 at, int radius, uint8_t r, uint8_t g, uint8_t b, int tol = 60) {
+        const uint8_t ref[3] = {r, g, b};
+        int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        return 1.0 - img.region(x - radius, y - radius, x + radius, y + radius, ref, tol).fractionDiffering;
+    }
+    double magenta(const RgbaImage& img) {
+        long n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* p = img.at(x, y);
+                if (p[0] > 150 && p[2] > 150 && p[1] < 90) ++n;
+            }
+        return static_cast<double>(n) / (img.width * img.height);
+    }
+};
+
+TEST_F(RenderScene, MeshesInViewAreDrawnLitWithSkyAndGround) {
+    open("RenderTestMeshes");
+    RgbaImage img = frame();
+    save(img, "render_meshes.png");
+    // Not blank: plenty of distinct colours.
+    RegionStats all = img.region(0, 0, img.width, img.height);
+    EXPECT_GT(all.meanR + all.meanG + all.meanB, 60);
+    // The sky at the top is blue, brighter than the asphalt at the bottom.
+    RegionStats sky = img.region(0, 0, img.width, 40);
+    RegionStats ground = img.region(0, img.height - 40, img.width, img.height);
+    EXPECT_GT(sky.meanB, sky.meanR + 20);
+    EXPECT_GT(sky.meanB, ground.meanB);
+    EXPECT_LT(std::abs(ground.meanR - ground.meanB), 30) << "asphalt is grey";
+    // The barrier's red stripes where the barrier stands.
+    Vec2 barrier = project({-4.5f, 0.5f, 2});
+    EXPECT_GT(near(img, barrier, 30, 200, 40, 30, 80), 0.1) << "no red barrier at " << barrier.x << "," << barrier.y;
+    // The green box, in full green under the sun.
+    Vec2 box = project({5.5f, 0.5f, -3.5f});
+    EXPECT_GT(near(img, box, 12, 0, 200, 0, 90), 0.5) << "no green box at " << box.x << "," << box.y;
+    // The blue sedan in the middle: its boot lid, 1.6 m behind its centre, turned 30 degrees.
+    Vec2 car = project({-0.8f, 0.75f, -1.4f});
+    RegionStats carArea = img.region(static_cast<int>(car.x) - 20, static_cast<int>(car.y) - 8, static_cast<int>(car.x) + 20,
+                                     static_cast<int>(car.y) + 8);
+    EXPECT_GT(carArea.meanB, carArea.meanR + 60) << "the car should be blue";
+    // Switched-off renderer and inactive object: no magenta anywhere.
+    EXPECT_EQ(magenta(img), 0.0);
+}
+
+TEST_F(RenderScene, SwitchingRenderersAndObjectsOnAndOffShowsAndHidesThem) {
+    open("RenderTestMeshes");
+    RgbaImage before = frame();
+    EXPECT_EQ(magenta(before), 0.0);
+    find("OffBox")->get<MeshRenderer>()->setEnabled(true);
+    RgbaImage one = frame();
+    double withOne = magenta(one);
+    EXPECT_GT(withOne, 0.001) << "the enabled renderer shows";
+    find("InactiveBox")->setActive(true);
+    RgbaImage two = frame();
+    save(two, "render_switched_on.png");
+    EXPECT_GT(magenta(two), withOne * 1.3) << "the activated object shows too";
+    find("GreenBox")->setActive(false);
+    find("OffBox")->get<MeshRenderer>()->setEnabled(false);
+    find("InactiveBox")->setActive(false);
+    RgbaImage off = frame();
+    EXPECT_EQ(magenta(off), 0.0);
+    Vec2 box = project({5.5f, 0.5f, -3.5f});
+    EXPECT_LT(near(off, box, 12, 0, 200, 0, 90), 0.05) << "the deactivated green box is gone";
+}
+
+TEST_F(RenderScene, AColourChangeRepaintsOnlyThatRenderer) {
+    open("RenderTestMeshes");
+    // The boot lid: the sedan turned 30 degrees, 1.6 m behind its centre.
+    Vec2 car = project({-0.8f, 0.75f, -1.4f});
+    auto carArea = [&](const RgbaImage& img) {
+        return img.region(static_cast<int>(car.x) - 20, static_cast<int>(car.y) - 8, static_cast<int>(car.x) + 20,
+                          static_cast<int>(car.y) + 8);
+    };
+    RegionStats blue = carArea(frame());
+    find("Car")->get<MeshRenderer>()->color = {1, 0.85f, 0, 1};
+    RgbaImage img = frame();
+    save(img, "render_repainted.png");
+    RegionStats yellow = carArea(img);
+    EXPECT_GT(yellow.meanR, blue.meanR + 50) << "the car's paint is yellow now";
+    EXPECT_LT(yellow.meanB, blue.meanB - 30);
+    Vec2 barrier = project({-4.5f, 0.5f, 2});
+    EXPECT_GT(near(img, barrier, 30, 200, 40, 30, 80), 0.1) << "the barrier keeps its red";
+}
+
+TEST_F(RenderScene, ManyObjectsOfOneMeshAreOneDrawCall) {
+    open("RenderTestMeshes");
+    frame();
+    const RenderStats few = platform->renderer()->stats();
+    GameObject* barrier = find("Barrier");
+    for (int i = 0; i < 300; ++i)
+        engine->instantiate(*barrier, {static_cast<float>(i % 20) * 3.2f - 32, 0, static_cast<float>(i / 20) * 2.0f + 8}, Quat{});
+    frame();
+    const RenderStats many = platform->renderer()->stats();
+    EXPECT_EQ(many.instances, few.instances + 300);
+    EXPECT_EQ(many.batches, few.batches) << "the copies join the barrier's batch";
+    EXPECT_EQ(many.sceneDrawCalls, few.sceneDrawCalls);
+    EXPECT_LE(many.drawCalls, 24);
+    std::cout << "[ stats    ] draw calls a frame: " << few.drawCalls << " with " << few.instances << " objects, "
+              << many.drawCalls << " with " << many.instances << " objects (" << many.batches << " batches)\n";
+}
+
+TEST_F(RenderScene, AnyWindowSizeWorks) {
+    open("RenderTestMeshes", 900, 700);
+    RgbaImage img = frame();
+    EXPECT_EQ(img.width, 900);
+    EXPECT_EQ(img.height, 700);
+    RegionStats sky = img.region(0, 0, img.width, 30);
+    EXPECT_GT(sky.meanB, sky.meanR + 20);
+    save(img, "render_900x700.png");
+}
+
+} // namespace
+} // namespace kb::test

@@ -1,0 +1,200 @@
+// The UI as drawn: a panel where it is laid out, text pixels, the fuel gauge's extent, hidden
+// images, button looks, and presses through the real event path (SDL events in the queue).
+#include "GlTestFixture.h"
+
+#include "engine/audio/AudioSource.h"
+#include "engine/render/UiLayout.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+#include <SDL.h>
+
+namespace kb::test {
+namespace {
+
+class RenderUi : public GlSceneTest {
+protected:
+    void SetUp() override {
+        EventSystem::setSelected(nullptr);
+        open("RenderTestUi");
+    }
+    void TearDown() override {
+        EventSystem::setSelected(nullptr);
+        uiPointer() = {};
+        GlSceneTest::TearDown();
+    }
+    int plays() { return find("Sound")->get<AudioSource>()->playCount(); }
+    // Window coordinates (top-left origin) of SDL events.
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.which = 0;
+        } else {
+            e.button.x = x;
+            e.button.y = y;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.which = 0;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+        }
+        SDL_PushEvent(&e);
+    }
+    void key(SDL_Keycode k, Uint16 mod = 0) {
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.keysym.sym = k;
+            e.key.keysym.mod = mod;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+    }
+    // Where the green part of the fuel gauge's row ends (pixels from the left), scanning row y.
+    int greenEnd(const RgbaImage& img, int y) {
+        int last = -1;
+        for (int x = 0; x < img.width / 2; ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[1] > 150 && p[1] > p[0] + 60 && p[1] > p[2] + 60) last = x;
+        }
+        return last;
+    }
+};
+
+TEST_F(RenderUi, APanelIsDrawnWhereItIsLaidOut) {
+    RgbaImage img = frame();
+    save(img, "ui_screen.png");
+    // Panel: 600 x 360 in the middle of a 1280 x 720 canvas.
+    RegionStats inside = img.region(360, 300, 920, 320);
+    RegionStats outside = img.region(1000, 300, 1200, 320);
+    EXPECT_GT(inside.meanR, 220);
+    EXPECT_GT(inside.meanG, 220);
+    EXPECT_LT(outside.meanR, 60);
+    // Its edges are where the layout says, within a few pixels (rounded corners, soft shadow).
+    RegionStats leftOfEdge = img.region(330, 330, 336, 350), rightOfEdge = img.region(344, 330, 350, 350);
+    EXPECT_LT(leftOfEdge.meanR, 120);
+    EXPECT_GT(rightOfEdge.meanR, 200);
+}
+
+TEST_F(RenderUi, TextLeavesGlyphPixelsAndGoesWithItsText) {
+    const uint8_t white[3] = {255, 255, 255};
+    RgbaImage with = frame();
+    double inked = with.region(390, 200, 890, 290, white, 90).fractionDiffering;
+    EXPECT_GT(inked, 0.08) << "the title's letters";
+    EXPECT_LT(inked, 0.6);
+    find("Title")->get<Text>()->text = "";
+    RgbaImage without = frame();
+    EXPECT_LT(without.region(390, 200, 890, 290, white, 90).fractionDiffering, 0.01);
+    // A longer text in the same box shrinks to fit instead of spilling out of the panel.
+    find("Title")->get<Text>()->text = "A MUCH LONGER TITLE THAN THE BOX";
+    RgbaImage longer = frame();
+    save(longer, "ui_long_title.png");
+    // The title's box is 520 wide in the 600-wide panel: the margins between stay clear.
+    EXPECT_LT(longer.region(348, 200, 378, 290, white, 90).fractionDiffering, 0.01) << "ink left of the title's box";
+    EXPECT_LT(longer.region(902, 200, 932, 290, white, 90).fractionDiffering, 0.01) << "ink right of the title's box";
+    EXPECT_GT(longer.region(390, 200, 890, 290, white, 90).fractionDiffering, 0.05);
+}
+
+TEST_F(RenderUi, TheFuelGaugeIsFilledLeftToRightByItsAmount) {
+    // The fill's rect: x 44..436 in a 1280-wide window (400 - 8 wide, 4 in from the trough's left).
+    RgbaImage half = frame();
+    save(half, "ui_fuel_half.png");
+    int endHalf = greenEnd(half, 60);
+    EXPECT_NEAR(endHalf, 44 + 196, 6);
+    find("FuelFill")->get<Image>()->setFillAmount(0.8f);
+    RgbaImage more = frame();
+    EXPECT_NEAR(greenEnd(more, 60), 44 + static_cast<int>(392 * 0.8f), 6);
+    find("FuelFill")->get<Image>()->setFillAmount(0.0f);
+    EXPECT_EQ(greenEnd(frame(), 60), -1) << "an empty gauge shows no fill";
+}
+
+TEST_F(RenderUi, ADisabledImageIsHidden) {
+    RgbaImage img = frame();
+    const uint8_t magenta[3] = {255, 0, 255};
+    // The hidden image's place: 200 x 200 at the right edge, middle.
+    EXPECT_EQ(1.0 - img.region(1040, 260, 1240, 460, magenta, 60).fractionDiffering, 0.0);
+    find("Hidden")->get<Image>()->setEnabled(true);
+    RgbaImage shown = frame();
+    EXPECT_GT(1.0 - shown.region(1040, 260, 1240, 460, magenta, 60).fractionDiffering, 0.95);
+}
+
+TEST_F(RenderUi, AClickOnTheDrawnButtonRunsItsMethod) {
+    frame();
+    // The PLAY button: 280 x 90, 40 above the panel's bottom (y 540 from the top), centred.
+    const int bx = 640, by = 540 - 40 - 45;
+    EXPECT_EQ(plays(), 0);
+    mouse(SDL_MOUSEMOTION, bx, by);
+    mouse(SDL_MOUSEBUTTONDOWN, bx, by);
+    RgbaImage pressed = frame(1);
+    EXPECT_EQ(plays(), 0) << "a press runs on release";
+    EXPECT_EQ(uiPointer().pressed.get(), find("PlayButton"));
+    mouse(SDL_MOUSEBUTTONUP, bx, by);
+    RgbaImage released = frame(1);
+    EXPECT_EQ(plays(), 1);
+    EXPECT_EQ(EventSystem::currentSelected(), find("PlayButton"));
+    save(pressed, "ui_button_pressed.png");
+    // The pressed look is darker than the hovered one.
+    RegionStats down = pressed.region(bx - 100, by - 8, bx + 100, by + 8);
+    RegionStats up = released.region(bx - 100, by - 8, bx + 100, by + 8);
+    EXPECT_LT(down.meanG + 15, up.meanG);
+}
+
+TEST_F(RenderUi, PressesThatMissOrSlideOffDoNothing) {
+    frame();
+    const int bx = 640, by = 455;
+    // Beside the button, on the panel.
+    mouse(SDL_MOUSEBUTTONDOWN, 420, by);
+    mouse(SDL_MOUSEBUTTONUP, 420, by);
+    frame(1);
+    EXPECT_EQ(plays(), 0);
+    // Down on it, up away from it.
+    mouse(SDL_MOUSEBUTTONDOWN, bx, by);
+    frame(1);
+    mouse(SDL_MOUSEMOTION, bx + 300, by);
+    mouse(SDL_MOUSEBUTTONUP, bx + 300, by);
+    frame(1);
+    EXPECT_EQ(plays(), 0);
+    EXPECT_EQ(uiPointer().pressed.get(), nullptr);
+    // The disabled button bottom-left (220 x 80 at 40, 40 from the bottom-left corner).
+    mouse(SDL_MOUSEBUTTONDOWN, 150, 720 - 80);
+    mouse(SDL_MOUSEBUTTONUP, 150, 720 - 80);
+    frame(1);
+    EXPECT_EQ(plays(), 0);
+}
+
+TEST_F(RenderUi, EnterPressesTheButtonTheKeyboardSelected) {
+    frame();
+    key(SDLK_TAB);
+    frame(1);
+    EXPECT_EQ(EventSystem::currentSelected(), find("PlayButton")) << "the only pressable button";
+    EXPECT_TRUE(uiPointer().keyboardFocus);
+    RgbaImage ring = frame(1);
+    save(ring, "ui_keyboard_focus.png");
+    key(SDLK_RETURN);
+    frame(1);
+    EXPECT_EQ(plays(), 1);
+}
+
+TEST_F(RenderUi, TheLayoutScalesToTheWindowKeepingItsAspect) {
+    // The same screen at twice the size: everything twice as far and big.
+    TearDown();
+    EventSystem::setSelected(nullptr);
+    open("RenderTestUi", 1920, 1080);
+    RgbaImage img = frame();
+    EXPECT_EQ(img.width, 1920);
+    RegionStats inside = img.region(540, 450, 1380, 480);
+    EXPECT_GT(inside.meanR, 220);
+    EXPECT_NEAR(greenEnd(img, 90), static_cast<int>((44 + 196) * 1.5), 8);
+    // A wider window: the canvas grows sideways, the panel stays centred and its size.
+    TearDown();
+    open("RenderTestUi", 1600, 720);
+    RgbaImage wide = frame();
+    EXPECT_GT(wide.region(520, 300, 1080, 320).meanR, 220);
+    EXPECT_LT(wide.region(480, 300, 490, 320).meanR, 60);
+}
+
+} // namespace
+} // namespace kb::test
