@@ -145,6 +145,28 @@ TEST_F(MenuJourney, ASplashReplacedEarlyNeverRoutes) {
     EXPECT_FALSE(m_log.contains("ShowHideBannerTop" + std::string(36, '*')));
 }
 
+TEST_F(MenuJourney, TheSplashsAdManagerCarriesTheMusicIntoEveryLaterScene) {
+    bootSplash();
+    game::AdsDemoScript* ads = game::AdsDemoScript::Instance();
+    ASSERT_NE(ads, nullptr);
+    AudioSource* source = music();
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(source->clip, nullptr);
+    EXPECT_EQ(source->clip->name, "music");
+    EXPECT_TRUE(source->loop);
+    EXPECT_EQ(source->playCount(), 1) << "it starts playing with the splash";
+    EXPECT_EQ(network().appId(), ads->mobileAdsAppId);
+    EXPECT_FALSE(ads->bannerUnitId.empty());
+    EXPECT_FALSE(ads->rectangleBannerUnitId.empty());
+    EXPECT_FALSE(ads->interstitialUnitId.empty());
+    ASSERT_TRUE(stepUntilScene(state::kMainMenu));
+    ASSERT_TRUE(press("MenuPanel/Play"));
+    ASSERT_TRUE(stepUntilScene(state::kLevelSelect, 3));
+    EXPECT_EQ(game::AdsDemoScript::Instance(), ads);
+    EXPECT_EQ(music(), source);
+    EXPECT_EQ(source->playCount(), 1) << "no screen restarts the track";
+}
+
 // ---- the menu start ------------------------------------------------------------------------------------
 
 TEST_F(MenuJourney, TheMenuStartRestoresTimeAndHidesEveryBannerInOrder) {
@@ -167,6 +189,17 @@ TEST_F(MenuJourney, TheMenuStartRestoresTimeAndHidesEveryBannerInOrder) {
         EXPECT_GE(i, at) << prefix << " hidden in its turn";
         at = i < 0 ? at : i + 1;
     }
+}
+
+TEST_F(MenuJourney, TheMenusOwnSceneDelayLoadsTheMenuAfresh) {
+    bootMenu();
+    store().setInt(state::kCoins, 60);
+    ASSERT_TRUE(m_menu->call("SceneDelay"));
+    Ref<MenuController> old(m_menu);
+    eng().stepFrames(2);
+    ASSERT_FALSE(old) << "a new copy of the scene replaced it";
+    EXPECT_EQ(scene(), "MainMenu");
+    EXPECT_EQ(text("CoinBadge/Amount"), "60");
 }
 
 // ---- rewarded coins ------------------------------------------------------------------------------------
