@@ -475,6 +475,9 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
 
 bool DesktopPlatform::runFrame(Engine& engine) {
     Impl& I = *m_impl;
+    // Events first: a frame in which the window went away is not stepped at all.
+    I.pollEvents();
+    if (engine.quitRequested()) return false;
     if (I.isSuspended()) {
         // Away: wait for the window to come back without stepping or drawing.
         SDL_Event e;

@@ -244,7 +244,7 @@ TextLayout Font::layoutOnce(const std::vector<uint32_t>& cps, float px, float bo
 
 TextLayout Font::layout(std::string_view utf8, float px, float boxW, float boxH, TextAlign align) {
     std::vector<uint32_t> cps = decodeUtf8(utf8);
-    const float minPx = px * 0.4f;
+    const float minPx = px * 0.3f;
     bool overflow = false;
     TextLayout t = layoutOnce(cps, px, boxW, align, overflow);
     while ((overflow || (boxH > 0 && t.height > boxH * 1.05f)) && t.size * 0.9f >= minPx) {

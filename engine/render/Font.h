@@ -55,7 +55,7 @@ public:
 
     // Lays `utf8` out in a box `boxWidth` x `boxHeight` pixels: words wrap at the box's width,
     // '\n' breaks lines, lines are aligned by `align` and the block is centred vertically. When the
-    // text still does not fit, the size shrinks (down to 40%) until it does.
+    // text still does not fit, the size shrinks (down to 30%) until it does.
     TextLayout layout(std::string_view utf8, float pixelSize, float boxWidth, float boxHeight, TextAlign align);
     // Width of one line at `pixelSize`, no wrapping.
     float measure(std::string_view utf8, float pixelSize);

@@ -83,6 +83,7 @@ void TouchControlsModel::update(const UiLayout& layout, const std::vector<HeldPo
     if (!e) {
         // Hidden controls let go of everything: a paused game must not keep its pedal down.
         m_grabs.clear();
+        m_passedOver.clear();
         m_out = {};
         TouchControls::publish(m_out);
         return;
@@ -90,19 +91,22 @@ void TouchControlsModel::update(const UiLayout& layout, const std::vector<HeldPo
     TouchLayout l = c->currentLayout();
     if (l != m_layout) {
         m_grabs.clear();
+        m_passedOver.clear();
         m_out = {};
         m_layout = l;
     }
     Geometry g = geometry(*e);
     // Forget pointers that were lifted; take new ones.
-    for (auto it = m_grabs.begin(); it != m_grabs.end();) {
-        bool still = std::any_of(held.begin(), held.end(), [&](const HeldPointer& h) { return h.id == it->first; });
-        it = still ? std::next(it) : m_grabs.erase(it);
-    }
+    auto isHeld = [&](int64_t id) { return std::any_of(held.begin(), held.end(), [&](const HeldPointer& h) { return h.id == id; }); };
+    for (auto it = m_grabs.begin(); it != m_grabs.end();) it = isHeld(it->first) ? std::next(it) : m_grabs.erase(it);
+    for (auto it = m_passedOver.begin(); it != m_passedOver.end();) it = isHeld(*it) ? std::next(it) : m_passedOver.erase(it);
     for (const HeldPointer& h : held) {
-        if (m_grabs.count(h.id)) continue;
+        if (m_grabs.count(h.id) || m_passedOver.count(h.id)) continue;
         Widget w = widgetAt(layout, h.px);
-        if (w == None) continue;
+        if (w == None) {
+            m_passedOver.insert(h.id);
+            continue;
+        }
         m_grabs[h.id] = {w, std::atan2(h.px.y - g.wheel.y, h.px.x - g.wheel.x) * kRadToDeg};
     }
     float wheel = m_out.wheelAngle;
@@ -156,6 +160,7 @@ void TouchControlsModel::update(const UiLayout& layout, const std::vector<HeldPo
 
 void TouchControlsModel::reset() {
     m_grabs.clear();
+    m_passedOver.clear();
     m_out = {};
 }
 

@@ -8,6 +8,7 @@
 #include "UiPainter.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace kb {
@@ -53,6 +54,7 @@ private:
         float lastAngle; // wheel: the pointer's angle last frame, degrees
     };
     std::map<int64_t, Grab> m_grabs;
+    std::set<int64_t> m_passedOver; // held, but went down off the widgets: never grab
     TouchControlsOutput m_out;
     TouchLayout m_layout = TouchLayout::Buttons;
 };

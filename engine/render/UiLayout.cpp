@@ -69,21 +69,22 @@ void UiLayout::build(const Engine& engine, int w, int h, const GameObject* press
         m_elements.push_back({canvases[ci].object, Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, scale,
                               static_cast<int>(ci), 0});
         GameObject* obj = canvases[ci].object;
-        for (size_t i = 0; i < obj->childCount(); ++i) walk(*obj->child(i), refRoot, scale, static_cast<int>(ci), 1, pressed);
+        for (size_t i = 0; i < obj->childCount(); ++i) walk(*obj->child(i), refRoot, scale, static_cast<int>(ci), 1, pressed, {});
     }
 }
 
-void UiLayout::walk(GameObject& obj, const Rect& parentRef, float scale, int canvas, int depth, const GameObject* pressed) {
+void UiLayout::walk(GameObject& obj, const Rect& parentRef, float scale, int canvas, int depth, const GameObject* pressed, Sink sink) {
     if (!obj.activeSelf() || obj.destroyPending()) return;
     Rect r = parentRef;
     if (auto* rt = obj.get<RectTransform>()) r = rt->resolve(parentRef);
-    if (&obj == pressed) {
+    if (&obj == pressed && sink.k == 1) {
         // The pressed look: the button and what is on it sink a little.
-        const float k = 0.95f;
-        r = {r.x + r.w * (1 - k) * 0.5f, r.y + r.h * (1 - k) * 0.5f, r.w * k, r.h * k};
+        sink = {r.x + r.w * 0.5f, r.y + r.h * 0.5f, 0.95f};
     }
-    m_elements.push_back({&obj, Rect{r.x * scale, r.y * scale, r.w * scale, r.h * scale}, scale, canvas, depth});
-    for (size_t i = 0; i < obj.childCount(); ++i) walk(*obj.child(i), r, scale, canvas, depth + 1, pressed);
+    Rect shown = sink.apply(r);
+    m_elements.push_back({&obj, Rect{shown.x * scale, shown.y * scale, shown.w * scale, shown.h * scale}, scale * sink.k, canvas, depth});
+    // Children are laid out in the unshrunk rect, then shrunk the same way.
+    for (size_t i = 0; i < obj.childCount(); ++i) walk(*obj.child(i), r, scale, canvas, depth + 1, pressed, sink);
 }
 
 const UiElement* UiLayout::hit(Vec2 p) const {

@@ -56,7 +56,12 @@ public:
     static float canvasScale(int w, int h, float refW = 1280, float refH = 720);
 
 private:
-    void walk(GameObject& obj, const Rect& parentRef, float scale, int canvas, int depth, const GameObject* pressed);
+    // A pressed element shrinks about its centre, with everything on it.
+    struct Sink {
+        float cx = 0, cy = 0, k = 1;
+        Rect apply(const Rect& r) const { return {cx + (r.x - cx) * k, cy + (r.y - cy) * k, r.w * k, r.h * k}; }
+    };
+    void walk(GameObject& obj, const Rect& parentRef, float scale, int canvas, int depth, const GameObject* pressed, Sink sink);
     const UiElement* hit(Vec2 pixel) const;
     std::vector<UiElement> m_elements;
     int m_width = 0, m_height = 0;

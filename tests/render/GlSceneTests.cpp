@@ -13,15 +13,6 @@ namespace {
 
 class RenderScene : public GlSceneTest {
 protected:
-    // Where a world point shows in the image (origin top-left).
-    Vec2 project(Vec3 world) {
-        GameObject* camObj = find("Camera");
-        auto* cam = camObj->get<Camera>();
-        Mat4 vp = Mat4::perspective(cam->fov, 1280.0f / 720.0f, cam->near, cam->far) *
-                  Mat4::view(camObj->transform().position(), camObj->transform().rotation());
-        Vec3 ndc = vp.transformPoint(world);
-        return {(ndc.x + 1) * 0.5f * 1280.0f, (1 - ndc.y) * 0.5f * 720.0f};
-    }
     // Share of pixels within `r` pixels of `at` that are close to colour (r, g, b).
     double near(const RgbaImage& img, Vec2 at, int radius, uint8_t r, uint8_t g, uint8_t b, int tol = 60) {
         const uint8_t ref[3] = {r, g, b};
@@ -132,6 +123,56 @@ TEST_F(RenderScene, AnyWindowSizeWorks) {
     RegionStats sky = img.region(0, 0, img.width, 30);
     EXPECT_GT(sky.meanB, sky.meanR + 20);
     save(img, "render_900x700.png");
+}
+
+} // namespace
+} // namespace kb::test
+
+namespace kb::test {
+namespace {
+
+class RenderMirror : public GlSceneTest {
+protected:
+    // Red around where the red block's mirror image lies in the floor (only the reflection
+    // can put red there).
+    double redInFloor(const RgbaImage& img) {
+        Vec3 block = find("RedBlock")->transform().position();
+        float floorY = find("Floor")->transform().position().y;
+        Vec2 at = project({block.x, 2 * floorY - block.y, block.z});
+        long n = 0, total = 0;
+        for (int y = static_cast<int>(at.y) - 12; y < static_cast<int>(at.y) + 12; ++y)
+            for (int x = static_cast<int>(at.x) - 12; x < static_cast<int>(at.x) + 12; ++x) {
+                const uint8_t* p = img.at(x, y);
+                ++total;
+                if (p[0] > 90 && p[0] > p[1] * 2 && p[0] > p[2] * 2) ++n;
+            }
+        return static_cast<double>(n) / static_cast<double>(total);
+    }
+};
+
+TEST_F(RenderMirror, TheShowroomFloorReflectsWhatIsAboveIt) {
+    open("RenderTestMirror");
+    RgbaImage img = frame();
+    save(img, "render_mirror.png");
+    double reflected = redInFloor(img);
+    EXPECT_GT(reflected, 0.02) << "the red block's reflection in the floor";
+    // The same floor without its mirror: no red there.
+    find("Floor")->get<PlanarMirror>()->setEnabled(false);
+    RgbaImage plain = frame();
+    save(plain, "render_mirror_off.png");
+    EXPECT_LT(redInFloor(plain), reflected * 0.1);
+}
+
+TEST_F(RenderMirror, TheClipPlaneOffsetLeavesOutWhatIsBelowIt) {
+    open("RenderTestMirror");
+    double full = [&] { return redInFloor(frame()); }();
+    // Raised above the block, the clip plane cuts it out of the reflection.
+    find("Floor")->get<PlanarMirror>()->setClipPlaneOffset(3.5f);
+    RgbaImage clipped = frame();
+    save(clipped, "render_mirror_clipped.png");
+    EXPECT_LT(redInFloor(clipped), full * 0.1);
+    find("Floor")->get<PlanarMirror>()->setClipPlaneOffset(0.02f);
+    EXPECT_NEAR(redInFloor(frame()), full, full * 0.1);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DesktopPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mat4.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -67,6 +69,17 @@ protected:
         img.width = w;
         img.height = h;
         return img;
+    }
+
+    // Where a world point shows in the image (origin top-left), seen by the object "Camera".
+    Vec2 project(Vec3 world) {
+        GameObject* camObj = find("Camera");
+        auto* cam = camObj->get<Camera>();
+        float w = static_cast<float>(platform->drawableWidth()), h = static_cast<float>(platform->drawableHeight());
+        Mat4 vp = Mat4::perspective(cam->fov, w / h, cam->near, cam->far) *
+                  Mat4::view(camObj->transform().position(), camObj->transform().rotation());
+        Vec3 ndc = vp.transformPoint(world);
+        return {(ndc.x + 1) * 0.5f * w, (1 - ndc.y) * 0.5f * h};
     }
 
     void save(const RgbaImage& img, const std::string& name) { EXPECT_TRUE(img.save(artefactPath(name))); }
