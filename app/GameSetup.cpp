@@ -13,6 +13,8 @@
 #include "vehicle/Vehicle.h"
 #include "game/ads/AdsDemoScript.h"
 #include "game/decor/DecorTypes.h"
+#include "game/menu/MenuTypes.h"
+#include "game/selection/SelectionTypes.h"
 #include "game/services/ServicesTypes.h"
 #include "sdk/SdkConfig.h"
 #include "sdk/SdkRuntime.h"
@@ -30,6 +32,8 @@ void registerAllTypes() {
     game::registerAdsTypes();
     game::registerServicesTypes();
     game::registerDecorTypes();
+    game::registerMenuTypes();
+    game::registerSelectionTypes();
 }
 
 std::string contentDir(const Options& options) {
@@ -48,7 +52,7 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     registerAllTypes();
     EngineConfig cfg;
     cfg.contentDir = contentDir(options);
-    cfg.headless = true;
+    cfg.headless = options.headless;
     if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
         error = "the game's content is missing: no scenes in " + cfg.contentDir;
         return nullptr;

@@ -1,16 +1,19 @@
 // kerbloom: the game, and its command-line tools.
 #include "AttractMode.h"
 #include "GameSetup.h"
+#include "LevelsCheck.h"
 #include "Options.h"
 #include "PrefsTool.h"
 #include "ScriptPlayer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/DesktopPlatform.h"
 #include "engine/prefs/DataDir.h"
 #include "sdk/PushCommand.h"
 #include "game/state/GameState.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -78,13 +81,49 @@ int runGame(const app::Options& options) {
     }
     if (options.autopilot) engine->addSystem(std::make_unique<app::AttractMode>());
     std::string first = options.startScene.empty() ? std::string(state::kSplash) : options.startScene;
+
+    // A window when asked for one; a hidden one for a headless screenshot. No window to be had:
+    // say why and play on headless, never a bare crash.
+    std::unique_ptr<DesktopPlatform> platform;
+    if (!options.headless || !options.screenshot.empty()) {
+        DesktopOptions d;
+        d.width = options.width;
+        d.height = options.height;
+        d.screenshotPath = options.screenshot;
+        d.screenshotFrame = options.screenshotFrame;
+        d.maxFrames = options.frames;
+        if (options.headless) {
+            d.hidden = true;
+            d.audio = false;
+            d.vsync = false;
+            // Headless frames are exactly 1/60 s, drawn or not.
+            auto ticks = std::make_shared<int64_t>(0);
+            d.clock = [ticks] { return static_cast<double>((*ticks)++) / 60.0; };
+            if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        }
+        platform = DesktopPlatform::create(*engine, d, error);
+        if (!platform) {
+            if (options.headless) {
+                std::cerr << "kerbloom: cannot render the screenshot: " << error << "\n";
+                return 1;
+            }
+            std::cerr << "kerbloom: no window (" << error << "); playing headless instead\n";
+            if (!logFile) logFile = std::make_unique<LogFile>(stdout, false);
+        }
+    }
     if (!engine->loadSceneNow(first)) {
         std::cerr << "kerbloom: cannot start: the scene '" << first << "' did not load (see the log)\n";
         return 2;
     }
-    while (!engine->quitRequested() && (options.frames < 0 || engine->frameCount() < options.frames)) engine->step();
+    int status = 0;
+    if (platform) {
+        status = platform->runLoop(*engine);
+    } else {
+        while (!engine->quitRequested() && (options.frames < 0 || engine->frameCount() < options.frames)) engine->step();
+    }
     engine.reset(); // saves the store
-    return 0;
+    platform.reset();
+    return status;
 }
 
 } // namespace
@@ -92,6 +131,7 @@ int runGame(const app::Options& options) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "prefs") return app::runPrefsTool({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "levels") return app::runLevelsTool({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "push") {
         std::vector<std::string> rest;
         std::string dataDir;

@@ -192,3 +192,34 @@ TEST(GameExe, BadArgumentsExitNonZeroWithAMessage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GameExe, AFreshInstallEndsOnTheMainMenuWithTheFourDefaults) {
+    ScratchDir d;
+    int st = 0;
+    std::string log = runExe("--headless --frames 400 --data-dir " + d.path(), st);
+    EXPECT_EQ(st, 0) << log;
+    EXPECT_EQ(log.find("error: "), std::string::npos) << log;
+    EXPECT_EQ(runExe("prefs list --data-dir " + d.path(), st), "Music=2\nRespawn=4\nSound=2\nlevel=1\n");
+}
+
+TEST(GameExe, AScriptClickGoesThroughTheMenuToTheLevelGrid) {
+    ScratchDir d;
+    d.write("play.txt", "# the play button, pressed as a player would\n400 click Play\n");
+    int st = 0;
+    std::string log = runExe("--headless --frames 460 --data-dir " + d.path() + " --script " + d.file("play.txt"), st);
+    EXPECT_EQ(st, 0) << log;
+    EXPECT_NE(log.find("CLEAR UPTO=1 "), std::string::npos) << "the level grid started: " << log;
+    EXPECT_EQ(runExe("prefs get clear --data-dir " + d.path(), st), "1\n");
+}
+
+TEST(GameExe, AScriptNamingNoObjectIsReportedWithItsLine) {
+    ScratchDir d;
+    d.write("bad.txt", "10 click NoSuchButton\n");
+    int st = 0;
+    std::string log = runExe("--headless --frames 20 --data-dir " + d.path() + " --script " + d.file("bad.txt"), st);
+    EXPECT_NE(log.find("error: script line 1 (frame 10): no active object named 'NoSuchButton'"), std::string::npos) << log;
+}
+
+} // namespace
