@@ -275,9 +275,9 @@ void registerGameplayTypes() {
     game::registerLevelGenerator();
 }
 
-std::vector<std::string> validateLevelFiles(const std::string& contentDir) {
+std::vector<std::string> validateLevelFiles(const std::string& contentDir, const std::vector<int>& levels) {
     std::vector<std::string> problems;
-    for (int n = 1; n <= state::kLastLevel; ++n) {
+    for (int n : levels) {
         const std::string file = levelFile(n);
         game::ParseResult parsed = game::LevelParser::parseFile(contentDir + "/" + file, file);
         for (auto& d : parsed.errors) problems.push_back(d.text());
@@ -380,16 +380,15 @@ int runLevelsTool(const std::vector<std::string>& args) {
     const std::string content = contentDir(gameOptions);
     const auto started = std::chrono::steady_clock::now();
 
-    std::vector<std::string> problems = validateLevelFiles(content);
+    std::vector<std::string> problems = validateLevelFiles(content, options->levels);
     for (auto& p : problems) std::printf("%s\n", p.c_str());
-    std::printf("level files: %d of %d valid\n", state::kLastLevel - [&] {
-        std::vector<std::string> files;
-        for (auto& p : problems) {
-            std::string f = p.substr(0, p.find(':'));
-            if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
-        }
-        return static_cast<int>(files.size());
-    }(), state::kLastLevel);
+    std::vector<std::string> badFiles;
+    for (auto& p : problems) {
+        std::string f = p.substr(0, p.find(':'));
+        if (std::find(badFiles.begin(), badFiles.end(), f) == badFiles.end()) badFiles.push_back(f);
+    }
+    const int files = static_cast<int>(options->levels.size());
+    std::printf("level files: %d of %d valid\n", files - static_cast<int>(badFiles.size()), files);
 
     std::vector<RunResult> runs;
     for (int level : options->levels)

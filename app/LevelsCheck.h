@@ -1,5 +1,5 @@
 #pragma once
-// `kerbloom levels check`: every level file is validated, then every chosen level is driven with
+// `kerbloom levels check`: the chosen levels' files (by default all 60) are validated, then every chosen level is driven with
 // every chosen car through the real gameplay scene, the real level controller and the autopilot,
 // headless: a fresh engine per run, the store set to the level, the car and "Respawn" 4, the ad
 // network answering with no fill. A run passes when the clear screen comes up; the fail screen, the
@@ -52,8 +52,8 @@ void registerGameplayTypes();
 // One run, in this process.
 RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames);
 
-// Problems of the level files 1..60, one line each; empty when all are valid.
-std::vector<std::string> validateLevelFiles(const std::string& contentDir);
+// Problems of the files of `levels`, one line each; empty when all are valid.
+std::vector<std::string> validateLevelFiles(const std::string& contentDir, const std::vector<int>& levels);
 
 // `kerbloom levels ...`; returns the exit code.
 int runLevelsTool(const std::vector<std::string>& args);

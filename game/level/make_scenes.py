@@ -1,0 +1,444 @@
+#!/usr/bin/env python3
+"""Writes the gameplay scenes and the files they share:
+
+  content/prefabs/cars/car0.json .. car4.json   the five player car models
+  content/prefabs/level/ui.json                 every screen of a level (driving, clear, second
+                                                chance, fail, pause, settings, checkpoint message,
+                                                loading image), wired to the level controller "#ctrl"
+  content/prefabs/level/camera.json             the chase camera
+  content/scenes/GamePlay.json .. "GamePlay 10.json"
+  content/scenes/Demo.json                      the demo level viewer
+
+Each gameplay scene holds, at position n - 1 of the controller's AllLevels, the level object of
+every level n it hosts; other positions are null. The controller's fuel rate is the lowest rate of
+the levels the scene hosts, so no level runs on less fuel than its map was laid out for.
+
+Usage: make_scenes.py [--partial] [CONTENT_DIR]   (default: the repository's content/)
+"""
+import json
+import os
+import re
+import sys
+
+# The level-to-scene table, as game/state/GameState.cpp resolves it.
+SCENE_LEVELS = {
+    "GamePlay": [2, 25, 32, 35, 42, 43, 44, 45, 52, 54, 55, 56, 59],
+    "GamePlay 2": [1, 11, 12, 13, 14, 15],
+    "GamePlay 3": [6, 31, 33, 34],
+    "GamePlay 4": [7, 36, 37, 38, 39, 40],
+    "GamePlay 5": [8, 41],
+    "GamePlay 6": [9, 46, 47, 48, 49, 50],
+    "GamePlay 7": [3, 16, 17, 18, 19, 20],
+    "GamePlay 8": [4, 21, 22, 23, 24],
+    "GamePlay 9": [5, 26, 27, 28, 29, 30],
+    "GamePlay 10": [10, 51, 53, 57, 58, 60],
+}
+
+# What the car models need of each car: body box and the wheel placement the renderer's car meshes use.
+CARS = [
+    # length, width, height, wheelBase, wheelRadius, wheelWidth, colour
+    (4.0, 1.75, 1.45, 2.55, 0.31, 0.22, "#dc2924"),
+    (3.6, 1.60, 1.45, 2.35, 0.28, 0.20, "#ffc71f"),
+    (4.4, 1.80, 1.40, 2.75, 0.32, 0.23, "#2966e0"),
+    (4.8, 1.95, 1.70, 2.90, 0.38, 0.27, "#29804f"),
+    (5.2, 2.00, 1.80, 3.20, 0.40, 0.28, "#f27a1f"),
+]
+CAR_MASS = [1150, 950, 1350, 1900, 2200]
+
+
+def level_file(n):
+    return "levels/level%02d.txt" % n
+
+
+def fuel_rate(content, n):
+    with open(os.path.join(content, level_file(n)), encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"\s*fuel\s*:\s*([0-9.eE+-]+)", line)
+            if m:
+                return float(m.group(1))
+    raise SystemExit("no fuel rate in " + level_file(n))
+
+
+# ---- small builders -------------------------------------------------------------------------------
+
+
+def rect(anchor_min, anchor_max=None, size=(100, 100), offset=(0, 0), pivot=None):
+    fields = {"anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
+              "size": list(size), "offset": list(offset)}
+    if pivot is not None:
+        fields["pivot"] = list(pivot)
+    return {"type": "RectTransform", "fields": fields}
+
+
+def full():
+    return rect((0, 0), (1, 1), size=(0, 0))
+
+
+def image(sprite, color=None, **extra):
+    fields = {"sprite": sprite}
+    if color:
+        fields["color"] = color
+    fields.update(extra)
+    return {"type": "Image", "fields": fields}
+
+
+def text(value, size=32, color="#ffffff", bold=False, align=None):
+    fields = {"text": value, "fontSize": size, "color": color}
+    if bold:
+        fields["bold"] = True
+    if align is not None:
+        fields["align"] = align
+    return {"type": "Text", "fields": fields}
+
+
+def call(method, arg=None, target="#ctrl"):
+    c = {"target": target, "method": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def button(name, sprite, icon, calls, anchor, size, offset=(0, 0), pivot=None, hotkey=None, label=None, ident=None,
+           extra=None):
+    fields = {"onClick": calls}
+    if hotkey:
+        fields["hotkey"] = hotkey
+    node = {"name": name, "components": [rect(anchor, size=size, offset=offset, pivot=pivot), image(sprite),
+                                         {"type": "Button", "fields": fields}]}
+    if ident:
+        node["id"] = ident
+    children = []
+    if icon:
+        side = min(size) * 0.6
+        icon_offset = (-size[0] / 2 + size[1] / 2, 0) if label else (0, 0)
+        children.append({"name": "Icon", "components": [rect((0.5, 0.5), size=(side, side), offset=icon_offset),
+                                                         image(icon)]})
+    if label:
+        children.append({"name": "Label", "components": [rect((0.5, 0.5), size=(size[0] - size[1], size[1]),
+                                                              offset=(size[1] / 2 - 10, 0)),
+                                                         text(label, 30, bold=True)]})
+    if children:
+        node["children"] = children
+    if extra:
+        node["components"].extend(extra)
+    return node
+
+
+def panel(name, title, card_size, children, active=False, ident=None, components=None, ribbon="#ffc93c"):
+    card = {"name": "Card", "components": [rect((0.5, 0.5), size=card_size), image("panel_header")],
+            "children": [{"name": "Title", "components": [rect((0.5, 1), size=(card_size[0] - 60, 70),
+                                                               offset=(0, -16), pivot=(0.5, 1)),
+                                                          text(title, 50, ribbon, bold=True)]}] + children}
+    node = {"name": name, "active": active,
+            "components": [full()] + (components or []),
+            "children": [{"name": "Dim", "components": [full(), image("square", "#0a1228b4")]}, card]}
+    if ident:
+        node["id"] = ident
+    return node
+
+
+def row_buttons(specs, y, width=200, height=110, gap=40):
+    """Buttons side by side, centred, `y` below the card's middle."""
+    total = len(specs) * width + (len(specs) - 1) * gap
+    out = []
+    for i, (name, sprite, icon, calls, hotkey, extra) in enumerate(specs):
+        x = -total / 2 + width / 2 + i * (width + gap)
+        out.append(button(name, sprite, icon, calls, (0.5, 0.5), (width, height), offset=(x, y), hotkey=hotkey,
+                          ident=extra.get("id") if extra else None, extra=extra.get("components") if extra else None))
+    return out
+
+
+# ---- the level screens ----------------------------------------------------------------------------
+
+
+def driving_interface():
+    fuel = {"name": "FuelGauge",
+            "components": [rect((0, 1), size=(360, 52), offset=(28, -28), pivot=(0, 1)), image("fuel_bar_bg")],
+            "children": [
+                {"name": "FuelIcon", "components": [rect((0, 0.5), size=(48, 48), offset=(30, 0)), image("icon_fuel")]},
+                {"name": "FeulImgFill", "components": [rect((0, 0), (1, 1), size=(-76, -16), offset=(26, 0)),
+                                                        image("fuel_bar", "#5fd35f", filled=True, fillAmount=1)]},
+            ]}
+    coins = {"name": "CoinBadge",
+             "components": [rect((0.5, 1), size=(220, 60), offset=(0, -28), pivot=(0.5, 1)), image("panel_dark")],
+             "children": [
+                 {"name": "Icon", "components": [rect((0, 0.5), size=(44, 44), offset=(36, 0)), image("icon_coin")]},
+                 {"name": "CoinsText", "components": [rect((0.5, 0.5), size=(130, 50), offset=(24, 0)),
+                                                      text("0", 38, "#ffe27a", bold=True)]},
+             ]}
+    top_right = [
+        ("PauseButton", "button_round_blue", "icon_pause", "pause", "escape"),
+        ("CameraButton", "button_round_purple", "icon_camera", "CameraChangeButton", "c"),
+        ("SettingsButton", "button_round_grey", "icon_settings", "SettingOpen", None),
+    ]
+    buttons = [button(name, sprite, icon, [call(method)], (1, 1), (88, 88), offset=(-28 - i * 104, -28),
+                      pivot=(1, 1), hotkey=hotkey)
+               for i, (name, sprite, icon, method, hotkey) in enumerate(top_right)]
+    return {"name": "MainCanvas", "components": [full()], "children": [fuel, coins] + buttons}
+
+
+def checkpoint_message():
+    return {"name": "CheckPointSaved", "active": False,
+            "components": [rect((0.5, 0.72), size=(560, 100)), image("checkpoint_banner", "#ffc93c")],
+            "children": [{"name": "Label", "components": [rect((0.5, 0.5), size=(520, 70)),
+                                                          text("CHECKPOINT SAVED", 40, "#3a2600", bold=True)]}]}
+
+
+def clear_screen():
+    buttons = row_buttons([
+        ("Restart", "button_orange", "icon_restart", [call("Restart")], "r", None),
+        ("MainMenu", "button_blue", "icon_home", [call("GoToMainMenu")], "m", None),
+        ("NextLevel", "button_green", "icon_next", [call("nextlevel")], "n",
+         {"id": "nextButton", "components": [{"type": "NextButton", "fields": {"NExtbtn": "#nextButton"}}]}),
+    ], y=-120)
+    stars = [{"name": "Star%d" % i, "components": [rect((0.5, 0.5), size=(96, 96), offset=((i - 1) * 110, 60)),
+                                                   image("icon_star")]} for i in range(3)]
+    return panel("ClearCanvas", "LEVEL CLEARED", (760, 520), stars + buttons)
+
+
+def second_chance():
+    count = {"name": "Countdown",
+             "components": [rect((0.5, 0.5), size=(150, 150), offset=(0, 40)), image("ring", "#ffc93c")],
+             "children": [{"name": "Count", "id": "countText",
+                           "components": [rect((0.5, 0.5), size=(140, 80)), text("0", 54, bold=True)]}]}
+    caption = {"name": "Caption", "components": [rect((0.5, 0.5), size=(640, 50), offset=(0, -70)),
+                                                 text("Watch a video to carry on", 32, "#dfe7ff")]}
+    buttons = row_buttons([
+        ("WatchVideo", "button_green", "icon_video", [call("ShowRewardedVideo")], "v", None),
+        ("NoThanks", "button_grey", "icon_close", [call("FailedCanvasShow")], None, None),
+    ], y=-170, width=220, height=100)
+    return panel("FailedBeforePanel", "SECOND CHANCE?", (720, 560), [count, caption] + buttons,
+                 components=[{"type": "LoadingTime", "fields": {"Speed": 0.5, "LoadingText": "#countText"}}])
+
+
+def fail_screen():
+    icon = {"name": "Icon", "components": [rect((0.5, 0.5), size=(120, 120), offset=(0, 50)), image("icon_close")]}
+    buttons = row_buttons([
+        ("Restart", "button_orange", "icon_restart", [call("Restart")], "r", None),
+        ("MainMenu", "button_blue", "icon_home", [call("GoToMainMenu")], "m", None),
+    ], y=-110)
+    return panel("FailedCanvas", "LEVEL FAILED", (640, 480), [icon] + buttons, ribbon="#ff6b5b")
+
+
+def pause_screen():
+    buttons = row_buttons([
+        ("Resume", "button_green", "icon_play", [call("Resume")], "escape", None),
+        ("Restart", "button_orange", "icon_restart", [call("Restart")], "r", None),
+        ("MainMenu", "button_blue", "icon_home", [call("GoToMainMenu")], "m", None),
+    ], y=-40)
+    return panel("PauseCanvas", "PAUSED", (760, 400), buttons)
+
+
+def audio_row(name, y, label, icon, handler, image_id):
+    return {"name": name, "components": [rect((0.5, 0.5), size=(620, 86), offset=(0, y)), image("panel_dark")],
+            "children": [
+                {"name": "Icon", "components": [rect((0, 0.5), size=(56, 56), offset=(50, 0)), image(icon)]},
+                {"name": "Label", "components": [rect((0, 0.5), size=(240, 56), offset=(210, 0)),
+                                                 text(label, 34, bold=True, align=0)]},
+                {"name": "Toggle",
+                 "components": [rect((1, 0.5), size=(120, 56), offset=(-200, 0)), image("button_grey"),
+                                {"type": "Toggle", "fields": {"isOn": True, "graphic": "#%sOn" % name,
+                                                              "onValueChanged": [call(handler)]}}],
+                 "children": [{"name": "On", "id": "%sOn" % name,
+                               "components": [rect((0, 0), (1, 1), size=(0, 0)), image("button_green")]}]},
+                {"name": "State", "id": image_id,
+                 "components": [rect((1, 0.5), size=(56, 56), offset=(-60, 0)), image("icon_check")]},
+            ]}
+
+
+def settings_panel():
+    scheme = [("Tilt", "icon_tilt", "tilt"), ("Touch", "icon_touch", "Button Touch"), ("Steer", "icon_steer", "Steering")]
+    schemes = [button(name, "button_blue", icon, [call("ChangeControls", arg)], (0.5, 0.5), (150, 110),
+                      offset=(-180 + i * 180, -150)) for i, (name, icon, arg) in enumerate(scheme)]
+    close = button("Close", "button_round_red", "icon_close", [call("SettingClose")], (1, 1), (72, 72),
+                   offset=(-24, -24), pivot=(1, 1))
+    controls = {"name": "ControlsTitle", "components": [rect((0.5, 0.5), size=(600, 44), offset=(0, -60)),
+                                                        text("CONTROLS", 30, "#dfe7ff", bold=True)]}
+    return panel("SettingPanel", "SETTINGS", (780, 600),
+                 [close, audio_row("SoundRow", 110, "SOUND", "icon_sound_on", "SoundSpriteChecfFun", "soundImage"),
+                  audio_row("MusicRow", 10, "MUSIC", "icon_music_on", "MusicSpriteChecfFun", "musicImage"),
+                  controls] + schemes)
+
+
+def loading_image():
+    return {"name": "LoadingImg", "active": False,
+            "components": [full(), image("square", "#0b1429f0")],
+            "children": [
+                {"name": "Spinner", "components": [rect((0.5, 0.5), size=(120, 120), offset=(0, 30)),
+                                                   image("spinner", "#ffc93c")]},
+                {"name": "Caption", "components": [rect((0.5, 0.5), size=(600, 60), offset=(0, -70)),
+                                                   text("LOADING...", 40, bold=True)]},
+            ]}
+
+
+def level_ui():
+    return {"object": {
+        "name": "LevelUI",
+        "components": [{"type": "Canvas", "fields": {"referenceWidth": 1280, "referenceHeight": 720, "sortOrder": 5}},
+                       full()],
+        "children": [driving_interface(), checkpoint_message(), clear_screen(), second_chance(), fail_screen(),
+                     pause_screen(), settings_panel(), loading_image()],
+    }}
+
+
+def chase_camera():
+    # The starting view is none of the camera button's four.
+    return {"object": {"name": "Main Camera", "position": [0, 4, -8],
+                       "components": [{"type": "ChaseCamera", "fields": {"distance": 7, "height": 3, "pitchAngle": 14}},
+                                      {"type": "Camera", "fields": {"fov": 60}}]}}
+
+
+def car_model(k):
+    length, width, height, wheel_base, radius, wheel_width, colour = CARS[k]
+    x = width / 2 - wheel_width / 2 + 0.04
+    z = wheel_base / 2
+    wheels = [("wheelFL", -x, z), ("wheelFR", x, z), ("wheelRL", -x, -z), ("wheelRR", x, -z)]
+    children = [{"name": n, "position": [wx, radius, wz], "scale": [wheel_width, radius * 2, radius * 2],
+                 "components": [{"type": "MeshRenderer", "fields": {"mesh": "wheel", "color": "#ffffff"}}]}
+                for n, wx, wz in wheels]
+    # Copied to each pick-up; it waits inside the body, where it cannot be seen.
+    children.append({"name": "EffectPArticle", "id": "effect", "position": [0, height / 2, 0],
+                     "scale": [0.5, 0.5, 0.5],
+                     "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#ffe066",
+                                                                        "castShadows": False}}]})
+    return {"object": {
+        "name": "Car%d" % k, "active": False,
+        "components": [
+            {"type": "BoxCollider", "fields": {"size": [width, height, length], "center": [0, height / 2, 0]}},
+            {"type": "Rigidbody", "fields": {"mass": CAR_MASS[k]}},
+            {"type": "CarController", "fields": {"spec": k}},
+            {"type": "PlayerVehicle"},
+            {"type": "LoadRestart", "fields": {"EffectPArticle": "#effect"}},
+            {"type": "MeshRenderer", "fields": {"mesh": "car%d" % k, "color": colour}},
+        ],
+        "children": children,
+    }}
+
+
+def ui_ref(path):
+    return "#ui/" + path
+
+
+def controller_fields(levels, rate):
+    all_levels = [None] * max(levels)
+    for n in levels:
+        all_levels[n - 1] = "#level%d" % n
+    settings = "SettingPanel/Card/"
+    return {
+        "TiltButton": ui_ref(settings + "Tilt/Icon"),
+        "TouchButton": ui_ref(settings + "Touch/Icon"),
+        "SteerButton": ui_ref(settings + "Steer/Icon"),
+        "LoadingImg": ui_ref("LoadingImg"),
+        "TiltYellowSprite": "icon_yellow_tilt", "TiltORignal": "icon_tilt",
+        "SteerYellowSprite": "icon_yellow_steer", "SteerORignal": "icon_steer",
+        "TouchYellowSprite": "icon_yellow_touch", "TouchORignal": "icon_touch",
+        "MusicImage": ui_ref(settings + "MusicRow/State"),
+        "SoundImage": ui_ref(settings + "SoundRow/State"),
+        "FailedBeforePanel": ui_ref("FailedBeforePanel"),
+        "OnSprite": "icon_check", "OffSprite": "icon_close",
+        "CoinSOund": "coin",
+        "SoundToggle": ui_ref(settings + "SoundRow/Toggle"),
+        "MusicToggle": ui_ref(settings + "MusicRow/Toggle"),
+        "chase_camera": "#camera",
+        "FailedCanvas": ui_ref("FailedCanvas"),
+        "MainCanvas": ui_ref("MainCanvas"),
+        "ClearCanvas": ui_ref("ClearCanvas"),
+        "SettingPanel": ui_ref("SettingPanel"),
+        "UiSound": "click", "LevelClear": "level_clear", "LevelFail": "level_fail",
+        "FeulImgFill": ui_ref("MainCanvas/FuelGauge/FeulImgFill"),
+        "fuelDecreaseRate": rate,
+        "AllLevels": all_levels,
+        "CoinsText": ui_ref("MainCanvas/CoinBadge/CoinsText"),
+        "AudioSrce": "#ctrl",
+        "PauseCanvas": ui_ref("PauseCanvas"),
+        "Cars": ["#car%d" % k for k in range(len(CARS))],
+        "CheckPointSaved": ui_ref("CheckPointSaved"),
+    }
+
+
+def car_templates():
+    return [{"include": "prefabs/cars/car%d.json" % k, "id": "car%d" % k} for k in range(len(CARS))]
+
+
+def gameplay_scene(content, levels):
+    if PARTIAL:
+        levels = [n for n in levels if os.path.exists(os.path.join(content, level_file(n)))]
+        if not levels:
+            return None
+    rate = min(fuel_rate(content, n) for n in levels)
+    return {"objects": [
+        {"name": "LevelController", "id": "ctrl",
+         "components": [{"type": "finishscript", "fields": controller_fields(levels, rate)},
+                        {"type": "AudioSource", "fields": {"volume": 1}}]},
+        {"include": "prefabs/level/camera.json", "id": "camera"},
+        {"include": "prefabs/level/ui.json", "id": "ui"},
+    ] + [{"generate": "level", "args": {"file": level_file(n)}, "id": "level%d" % n} for n in sorted(levels)]
+      + car_templates()}
+
+
+def demo_scene(content):
+    levels = list(range(1, 61))
+    if PARTIAL:
+        levels = [n for n in levels if os.path.exists(os.path.join(content, level_file(n)))]
+    templates = [None] * (max(levels) + 1)
+    for n in levels:
+        templates[n] = "#level%d" % n
+    step = [("Minus", "button_round_blue", "icon_arrow_left", "LEvelMinus", "pagedown"),
+            ("Plus", "button_round_blue", "icon_arrow_right", "LEvelPlus", "pageup")]
+    ui = {"name": "DemoUI",
+          "components": [{"type": "Canvas", "fields": {"referenceWidth": 1280, "referenceHeight": 720}}, full()],
+          "children": [
+              {"name": "LevelPanel", "components": [rect((0.5, 1), size=(420, 96), offset=(0, -24), pivot=(0.5, 1)),
+                                                    image("panel_dark")],
+               "children": [{"name": "Levelno", "id": "levelno",
+                             "components": [rect((0.5, 0.5), size=(200, 70)), text("1", 52, "#ffc93c", bold=True)]}]
+               + [button(name, sprite, icon, [call(method, target="#demo")], (0.5, 0.5), (76, 76),
+                         offset=(-160 + 320 * i, 0), hotkey=hotkey)
+                  for i, (name, sprite, icon, method, hotkey) in enumerate(step)]},
+              button("Restart", "button_round_orange", "icon_restart", [call("Restart", target="#demo")], (1, 1),
+                     (88, 88), offset=(-28, -28), pivot=(1, 1), hotkey="r"),
+              button("Menu", "button_round_blue", "icon_home", [call("GoToMenu", target="#demo")], (1, 1), (88, 88),
+                     offset=(-132, -28), pivot=(1, 1), hotkey="escape"),
+          ]}
+    return {"objects": [
+        {"name": "DemoLevel", "id": "demo",
+         "components": [{"type": "DemoLevel", "fields": {
+             "Levelno": "#levelno", "AllLevels": templates, "Cars": ["#car%d" % k for k in range(len(CARS))]}}]},
+        {"include": "prefabs/level/camera.json", "id": "camera"},
+        ui,
+    ] + [{"generate": "level", "args": {"file": level_file(n)}, "id": "level%d" % n} for n in levels]
+      + car_templates()}
+
+
+def write(path, doc):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+PARTIAL = False
+
+
+def main():
+    global PARTIAL
+    args = sys.argv[1:]
+    if args and args[0] == "--partial":
+        # While levels are still being written: leave out those without a map file.
+        PARTIAL = True
+        args = args[1:]
+    content = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..", "content")
+    content = os.path.normpath(content)
+    for k in range(len(CARS)):
+        write(os.path.join(content, "prefabs/cars/car%d.json" % k), car_model(k))
+    write(os.path.join(content, "prefabs/level/ui.json"), level_ui())
+    write(os.path.join(content, "prefabs/level/camera.json"), chase_camera())
+    for scene, levels in SCENE_LEVELS.items():
+        doc = gameplay_scene(content, levels)
+        if doc:
+            write(os.path.join(content, "scenes", scene + ".json"), doc)
+    write(os.path.join(content, "scenes/Demo.json"), demo_scene(content))
+
+
+if __name__ == "__main__":
+    main()
