@@ -13,6 +13,8 @@
 #include "vehicle/Vehicle.h"
 #include "game/ads/AdsDemoScript.h"
 #include "game/decor/DecorTypes.h"
+#include "game/level/LevelTypes.h"
+#include "game/level/maps/LevelSceneGenerator.h"
 #include "game/menu/MenuTypes.h"
 #include "game/selection/SelectionTypes.h"
 #include "game/services/ServicesTypes.h"
@@ -34,6 +36,8 @@ void registerAllTypes() {
     game::registerDecorTypes();
     game::registerMenuTypes();
     game::registerSelectionTypes();
+    game::registerLevelTypes();
+    game::registerLevelGenerator();
 }
 
 std::string contentDir(const Options& options) {

@@ -10,6 +10,7 @@
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/prefs/DataDir.h"
 #include "sdk/PushCommand.h"
+#include "game/level/AutopilotDriver.h"
 #include "game/state/GameState.h"
 
 #include <cstdio>
@@ -79,7 +80,10 @@ int runGame(const app::Options& options) {
         }
         engine->addSystem(std::make_unique<app::ScriptPlayer>(std::move(*actions)));
     }
-    if (options.autopilot) engine->addSystem(std::make_unique<app::AttractMode>());
+    if (options.autopilot) {
+        engine->addSystem(std::make_unique<app::AttractMode>());
+        game::installAutopilot(*engine);
+    }
     std::string first = options.startScene.empty() ? std::string(state::kSplash) : options.startScene;
 
     // A window when asked for one; a hidden one for a headless screenshot. No window to be had:
