@@ -9,7 +9,20 @@ namespace kb::sdk {
 AppServicesHost::AppServicesHost(const SdkConfig& config)
     : m_status(config.dependencyStatus), m_millis(config.dependencyCheckMillis) {}
 
-AppServicesHost::~AppServicesHost() { waitForChecks(); }
+AppServicesHost::~AppServicesHost() { shutdown(); }
+
+void AppServicesHost::shutdown() {
+    hold(false);
+    waitForChecks();
+}
+
+void AppServicesHost::hold(bool held) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = held;
+    }
+    if (!held) m_released.notify_all();
+}
 
 std::shared_ptr<DependencyTask> AppServicesHost::startCheck() {
     auto task = std::make_shared<DependencyTask>();
@@ -17,9 +30,13 @@ std::shared_ptr<DependencyTask> AppServicesHost::startCheck() {
     ++m_started;
     DependencyStatus status = m_status;
     int millis = m_millis;
-    m_threads.emplace_back([task, status, millis] {
+    m_threads.emplace_back([this, task, status, millis] {
         // The SDK looks at the device's services; here that takes a moment and gives the configured answer.
         std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+        {
+            std::unique_lock held(m_mutex);
+            m_released.wait(held, [this] { return !m_held; });
+        }
         task->complete(status);
     });
     return task;

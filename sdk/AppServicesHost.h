@@ -6,6 +6,7 @@
 #include "DependencyStatus.h"
 #include "DependencyTask.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,16 +26,23 @@ public:
 
     std::shared_ptr<DependencyTask> startCheck();
     void setStatus(DependencyStatus status);
+    // While held, checks (started before or after) do not complete; for tests that need a check
+    // still running. The host's end releases them.
+    void hold(bool held);
     DependencyStatus status() const;
     int checksStarted() const;
     // Returns once every check started so far has completed and run its continuations.
     void waitForChecks();
+    // Releases a hold and waits for every check: the end of the installation.
+    void shutdown();
 
     AppServicesApp& defaultApp();
     bool defaultAppCreated() const;
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_held = false;
     DependencyStatus m_status;
     int m_millis;
     int m_started = 0;

@@ -59,7 +59,7 @@ SdkRuntime::SdkRuntime(SdkConfig config) : m_config(std::move(config)), m_genera
 
 SdkRuntime::~SdkRuntime() {
     // Checks and the worker end first, while everything they may ask this runtime for still exists.
-    m_app->waitForChecks();
+    m_app->shutdown();
     m_worker->fence();
     m_worker.reset();
     m_app.reset();

@@ -22,8 +22,8 @@ TEST_F(AppServicesTest, TheCheckCompletesOnItsOwnThreadWithTheConfiguredStatus) 
         makeEngine(m_content.path());
         auto cfg = sdk::SdkConfig::forTests();
         cfg.dependencyStatus = s;
-        cfg.dependencyCheckMillis = 30;
         install(cfg);
+        rt().appServices().hold(true);
         auto task = sdk::AppServices::checkAndFixDependenciesAsync();
         EXPECT_FALSE(task->isCompleted()) << "the start does not wait for the check";
         std::thread::id ranOn;
@@ -32,6 +32,8 @@ TEST_F(AppServicesTest, TheCheckCompletesOnItsOwnThreadWithTheConfiguredStatus) 
             ranOn = std::this_thread::get_id();
             seen = t.result();
         });
+        EXPECT_EQ(ranOn, std::thread::id{}) << "not before the check completes";
+        rt().appServices().hold(false);
         rt().appServices().waitForChecks();
         EXPECT_TRUE(task->isCompleted());
         EXPECT_EQ(seen, s);
@@ -84,9 +86,8 @@ TEST_F(AppServicesTest, WithoutAnInstalledSdkTheCheckFailsAtOnceAndThereIsNoApp)
 }
 
 TEST_F(AppServicesTest, TheInstallationEndsCleanlyWhileACheckIsStillRunning) {
-    auto cfg = sdk::SdkConfig::forTests();
-    cfg.dependencyCheckMillis = 30;
-    install(cfg);
+    install();
+    rt().appServices().hold(true);
     std::atomic<bool> gotApp{false};
     sdk::AppServices::checkAndFixDependenciesAsync()->continueWith(
         [&](const sdk::DependencyTask&) { gotApp = sdk::AppServicesApp::defaultInstance() != nullptr; });

@@ -57,13 +57,14 @@ TEST_F(AppServicesCodeTest, TheCheckEndsInTheDefaultAppOrInOneErrorLineNamingThe
 }
 
 TEST_F(AppServicesCodeTest, TheContinuationOutlivesTheComponentSafely) {
-    auto cfg = sdk::SdkConfig::forTests();
-    cfg.dependencyCheckMillis = 30;
-    auto& rt = sdk::installSdk(eng(), cfg);
+    auto& rt = sdk::installSdk(eng(), sdk::SdkConfig::forTests());
+    rt.appServices().hold(true);
     ASSERT_TRUE(eng().loadSceneNow("Services"));
     eng().step();
     writeScene("Other", R"({"objects":[]})");
     ASSERT_TRUE(eng().loadSceneNow("Other")); // the component is gone before the check ends
+    EXPECT_FALSE(rt.appServices().defaultAppCreated());
+    rt.appServices().hold(false);
     rt.appServices().waitForChecks();
     EXPECT_TRUE(rt.appServices().defaultAppCreated());
 }
