@@ -1,0 +1,37 @@
+#pragma once
+// The SDK stand-ins on screen, drawn over every canvas: the ad network's banners at their slots
+// and sizes (320 x 50 and 300 x 250 reference units at the top, bottom, top-left, bottom-left,
+// bottom-right), a shown interstitial (closed with its X), a rewarded or placement video (countdown,
+// skip while it plays, close once it has played), the Android bridge's toast and share sheet.
+// Presses on them go to the network (close, skip, banner clicks) and never reach the game below.
+// Kept out of kb_render so the engine never depends on the SDK stand-ins.
+#include "engine/render/UiPainter.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace kb {
+
+class SdkOverlay final : public UiOverlay {
+public:
+    void draw(UiPainter& painter, int widthPx, int heightPx, double now) override;
+    bool press(Vec2 px, int widthPx, int heightPx) override;
+    bool covers(Vec2 px, int widthPx, int heightPx) const override;
+
+    // Adds the overlay to the UiOverlayStack (once) and returns it.
+    static std::shared_ptr<SdkOverlay> install();
+    static void uninstall();
+
+    // Where things are, in window pixels, for a window of w x h (also used by tests).
+    struct Layout {
+        float scale = 1;
+        Rect card, close, skip, install;
+    };
+    static Layout layout(int w, int h, bool video);
+
+private:
+    std::map<uint64_t, double> m_videoLength; // the longest time left seen for each video, its length
+};
+
+} // namespace kb
