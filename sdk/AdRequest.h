@@ -13,9 +13,9 @@ namespace kb::sdk {
 enum class Gender { Unknown, Male, Female };
 
 class AdRequest {
-public:
+  public:
     class Builder {
-    public:
+      public:
         Builder& addTestDevice(std::string deviceId);
         Builder& addKeyword(std::string keyword);
         Builder& setGender(Gender gender);
@@ -25,7 +25,7 @@ public:
         // Each build gives a request with a serial of its own.
         AdRequest build() const;
 
-    private:
+      private:
         void applied(const char* what) { m_order.emplace_back(what); }
         std::vector<std::string> m_testDevices, m_keywords, m_order;
         std::optional<Gender> m_gender;
@@ -48,7 +48,7 @@ public:
     // Same settings in the same order, whatever the serial.
     bool sameSettings(const AdRequest& o) const;
 
-private:
+  private:
     std::vector<std::string> m_testDevices, m_keywords, m_order;
     std::optional<Gender> m_gender;
     std::optional<std::chrono::year_month_day> m_birthday;

@@ -10,13 +10,20 @@ std::atomic<uint64_t> g_nextAdId{1};
 
 const char* adEventKindName(AdEventKind k) {
     switch (k) {
-    case AdEventKind::Loaded: return "loaded";
-    case AdEventKind::FailedToLoad: return "failed to load";
-    case AdEventKind::Opening: return "opening";
-    case AdEventKind::Started: return "started";
-    case AdEventKind::Rewarded: return "rewarded";
-    case AdEventKind::Closed: return "closed";
-    case AdEventKind::LeftApplication: return "leaving application";
+    case AdEventKind::Loaded:
+        return "loaded";
+    case AdEventKind::FailedToLoad:
+        return "failed to load";
+    case AdEventKind::Opening:
+        return "opening";
+    case AdEventKind::Started:
+        return "started";
+    case AdEventKind::Rewarded:
+        return "rewarded";
+    case AdEventKind::Closed:
+        return "closed";
+    case AdEventKind::LeftApplication:
+        return "leaving application";
     }
     return "?";
 }
@@ -28,13 +35,27 @@ AdUnit::AdUnit(AdFormat format, std::string unitId, AdSize size, AdPosition posi
 void AdUnit::dispatch(AdEventKind kind, const AdEventPayload& payload) {
     if (destroyed()) return;
     switch (kind) {
-    case AdEventKind::Loaded: loaded.raise({}); break;
-    case AdEventKind::FailedToLoad: failedToLoad.raise({payload.message}); break;
-    case AdEventKind::Opening: opening.raise({}); break;
-    case AdEventKind::Started: started.raise({}); break;
-    case AdEventKind::Rewarded: rewarded.raise(payload.reward); break;
-    case AdEventKind::Closed: closed.raise({}); break;
-    case AdEventKind::LeftApplication: leftApplication.raise({}); break;
+    case AdEventKind::Loaded:
+        loaded.raise({});
+        break;
+    case AdEventKind::FailedToLoad:
+        failedToLoad.raise({payload.message});
+        break;
+    case AdEventKind::Opening:
+        opening.raise({});
+        break;
+    case AdEventKind::Started:
+        started.raise({});
+        break;
+    case AdEventKind::Rewarded:
+        rewarded.raise(payload.reward);
+        break;
+    case AdEventKind::Closed:
+        closed.raise({});
+        break;
+    case AdEventKind::LeftApplication:
+        leftApplication.raise({});
+        break;
     }
 }
 

@@ -22,7 +22,7 @@ struct AdEventPayload {
 };
 
 class AdUnit {
-public:
+  public:
     AdUnit(AdFormat format, std::string unitId, AdSize size = {}, AdPosition position = AdPosition::Top);
     AdUnit(const AdUnit&) = delete;
     AdUnit& operator=(const AdUnit&) = delete;
@@ -44,7 +44,7 @@ public:
     Event<AdFailedToLoadEventArgs> failedToLoad;
     Event<Reward> rewarded;
 
-private:
+  private:
     uint64_t m_id;
     AdFormat m_format;
     std::string m_unitId;

@@ -64,13 +64,21 @@ JavaValue AndroidJavaObject::call(const std::string& method, std::vector<JavaVal
     record(m_className, method);
     m_calls.push_back({method, args});
     if (m_className == kIntent) {
-        if (method == "setAction" && args.size() == 1 && asString(args[0])) m_action = *asString(args[0]);
-        else if (method == "setType" && args.size() == 1 && asString(args[0])) m_type = *asString(args[0]);
-        else if (method == "putExtra" && args.size() == 2 && asString(args[0])) m_extras.emplace_back(*asString(args[0]), args[1]);
-        else if (method == "getAction") return m_action;
-        else if (method == "getType") return m_type;
-        else if (method == "getStringExtra" && args.size() == 1 && asString(args[0])) return stringExtra(*asString(args[0]));
-        else logWarning("android bridge: " + m_className + "." + method + " has no desktop behaviour (or wrong arguments)");
+        if (method == "setAction" && args.size() == 1 && asString(args[0]))
+            m_action = *asString(args[0]);
+        else if (method == "setType" && args.size() == 1 && asString(args[0]))
+            m_type = *asString(args[0]);
+        else if (method == "putExtra" && args.size() == 2 && asString(args[0]))
+            m_extras.emplace_back(*asString(args[0]), args[1]);
+        else if (method == "getAction")
+            return m_action;
+        else if (method == "getType")
+            return m_type;
+        else if (method == "getStringExtra" && args.size() == 1 && asString(args[0]))
+            return stringExtra(*asString(args[0]));
+        else
+            logWarning("android bridge: " + m_className + "." + method +
+                       " has no desktop behaviour (or wrong arguments)");
         return {};
     }
     if (m_className == kActivity) {
@@ -82,7 +90,8 @@ JavaValue AndroidJavaObject::call(const std::string& method, std::vector<JavaVal
             }
             const AndroidJavaObject& in = **intent;
             if (in.intentAction() != AndroidBridge::kActionSend) {
-                logWarning("android bridge: no desktop activity handles the intent action '" + in.intentAction() + "'");
+                logWarning("android bridge: no desktop activity handles the intent action '" +
+                           in.intentAction() + "'");
                 return {};
             }
             ShareRecord rec{in.intentAction(), in.intentType(), in.stringExtra(AndroidBridge::kExtraSubject),
@@ -97,7 +106,8 @@ JavaValue AndroidJavaObject::call(const std::string& method, std::vector<JavaVal
             if (handler) handler(rec);
             return {};
         }
-        logWarning("android bridge: " + m_className + "." + method + " has no desktop behaviour (or wrong arguments)");
+        logWarning("android bridge: " + m_className + "." + method +
+                   " has no desktop behaviour (or wrong arguments)");
     }
     return {};
 }

@@ -5,18 +5,19 @@
 // recorded so tests can read it.
 #include <functional>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace kb::sdk {
 
 class AndroidJavaObject;
-using JavaValue = std::variant<std::monostate, bool, int, double, std::string, std::shared_ptr<AndroidJavaObject>>;
+using JavaValue =
+    std::variant<std::monostate, bool, int, double, std::string, std::shared_ptr<AndroidJavaObject>>;
 
 class AndroidJavaObject {
-public:
+  public:
     explicit AndroidJavaObject(std::string className, std::vector<JavaValue> constructorArgs = {});
     const std::string& className() const { return m_className; }
     JavaValue call(const std::string& method, std::vector<JavaValue> args = {});
@@ -32,7 +33,7 @@ public:
     const std::string& intentType() const { return m_type; }
     std::string stringExtra(const std::string& key) const;
 
-private:
+  private:
     std::string m_className;
     std::vector<Call> m_calls;
     std::string m_action, m_type;
@@ -40,13 +41,13 @@ private:
 };
 
 class AndroidJavaClass {
-public:
+  public:
     explicit AndroidJavaClass(std::string className) : m_className(std::move(className)) {}
     JavaValue getStatic(const std::string& field) const;
     // "com.unity3d.player.UnityPlayer"-style holder of the current activity.
     static std::shared_ptr<AndroidJavaObject> currentActivity();
 
-private:
+  private:
     std::string m_className;
 };
 
@@ -63,7 +64,7 @@ struct ShareRecord {
     double startedAt = 0; // unscaled seconds
 };
 class AndroidBridge {
-public:
+  public:
     static const std::vector<Toast>& toasts();
     static const std::vector<ShareRecord>& shares();
     // Every (class, method) call made through the bridge, "android.content.Intent.setType" and so on.

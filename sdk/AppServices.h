@@ -8,7 +8,7 @@
 namespace kb::sdk {
 
 class AppServices {
-public:
+  public:
     // Without an installed SDK the task is already complete, with UnavailableOther.
     static std::shared_ptr<DependencyTask> checkAndFixDependenciesAsync();
 };

@@ -6,14 +6,14 @@
 namespace kb::sdk {
 
 class AppServicesApp {
-public:
+  public:
     // Null (with a warning) when no SDK is installed.
     static AppServicesApp* defaultInstance();
     const std::string& name() const { return m_name; }
 
     explicit AppServicesApp(std::string name) : m_name(std::move(name)) {}
 
-private:
+  private:
     std::string m_name;
 };
 

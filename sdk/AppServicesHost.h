@@ -17,7 +17,7 @@ namespace kb::sdk {
 struct SdkConfig;
 
 class AppServicesHost {
-public:
+  public:
     explicit AppServicesHost(const SdkConfig& config);
     // Waits for every check (and its continuations) to end.
     ~AppServicesHost();
@@ -39,7 +39,7 @@ public:
     AppServicesApp& defaultApp();
     bool defaultAppCreated() const;
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_held = false;

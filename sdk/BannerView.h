@@ -10,7 +10,7 @@
 namespace kb::sdk {
 
 class BannerView {
-public:
+  public:
     BannerView(std::string unitId, AdSize size, AdPosition position);
     // Destroys the banner if that has not been done.
     ~BannerView();
@@ -37,7 +37,7 @@ public:
     Event<AdEventArgs>& onAdClosed() { return m_unit->closed; }
     Event<AdEventArgs>& onAdLeavingApplication() { return m_unit->leftApplication; }
 
-private:
+  private:
     std::shared_ptr<AdUnit> m_unit;
     bool m_visible = false;
 };

@@ -13,7 +13,7 @@
 namespace kb::sdk {
 
 class DependencyTask {
-public:
+  public:
     bool isCompleted() const;
     // Available until the task completes; look at isCompleted() first.
     DependencyStatus result() const;
@@ -26,7 +26,7 @@ public:
     // The SDK's side; a second completion is ignored.
     void complete(DependencyStatus status);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_done;
     std::optional<DependencyStatus> m_status;

@@ -10,7 +10,7 @@
 namespace kb::sdk {
 
 template <class Arg> class Event {
-public:
+  public:
     using Handler = std::function<void(const Arg&)>;
 
     // Handlers run in subscription order. Returns an id for unsubscribe().
@@ -36,7 +36,7 @@ public:
             if (h) h(arg);
     }
 
-private:
+  private:
     std::vector<std::pair<int, Handler>> m_handlers;
     int m_next = 0;
 };

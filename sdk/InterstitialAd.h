@@ -9,7 +9,7 @@
 namespace kb::sdk {
 
 class InterstitialAd {
-public:
+  public:
     explicit InterstitialAd(std::string unitId);
     ~InterstitialAd();
     InterstitialAd(const InterstitialAd&) = delete;
@@ -31,7 +31,7 @@ public:
     Event<AdEventArgs>& onAdClosed() { return m_unit->closed; }
     Event<AdEventArgs>& onAdLeavingApplication() { return m_unit->leftApplication; }
 
-private:
+  private:
     std::shared_ptr<AdUnit> m_unit;
 };
 

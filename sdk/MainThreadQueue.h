@@ -10,7 +10,7 @@
 namespace kb::sdk {
 
 class MainThreadQueue {
-public:
+  public:
     // The thread that creates the queue is the main thread from then on.
     MainThreadQueue();
     ~MainThreadQueue();
@@ -28,7 +28,7 @@ public:
     bool onMainThread() const { return std::this_thread::get_id() == m_main; }
     std::thread::id mainThread() const { return m_main; }
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::deque<std::function<void()>> m_items;
     std::thread::id m_main;

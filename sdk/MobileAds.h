@@ -6,7 +6,7 @@
 namespace kb::sdk {
 
 class MobileAds {
-public:
+  public:
     // The SDK's published test banner unit: always fills with a test ad on a real network.
     static constexpr const char* kTestBannerUnitId = "ca-app-pub-0000000000000000/1000000001";
 

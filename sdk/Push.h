@@ -14,21 +14,21 @@ namespace kb::sdk {
 
 // What startInit() returns: register the handlers, then endInit().
 class PushInitBuilder {
-public:
+  public:
     explicit PushInitBuilder(std::string appId, std::string senderId);
     PushInitBuilder& handleNotificationReceived(NotificationReceivedHandler h);
     PushInitBuilder& handleNotificationOpened(NotificationOpenedHandler h);
     PushInitBuilder& handleInAppMessageClicked(InAppMessageClickHandler h);
     void endInit();
 
-private:
+  private:
     NotificationReceivedHandler m_received;
     NotificationOpenedHandler m_opened;
     InAppMessageClickHandler m_inApp;
 };
 
 class Push {
-public:
+  public:
     static void setLogLevel(PushLogLevel logLevel, PushLogLevel visualLevel);
     static void setRequiresUserPrivacyConsent(bool required);
     static void provideUserConsent(bool granted);

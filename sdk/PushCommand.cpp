@@ -42,10 +42,12 @@ bool writeAll(int fd, const std::string& text) {
 // Names sort by time, so the game delivers messages in the order they were sent.
 std::string uniqueStem() {
     static std::atomic<unsigned> counter{0};
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%020lld-%d-%04u", static_cast<long long>(ns), static_cast<int>(::getpid()),
-                  counter.fetch_add(1) % 10000);
+    std::snprintf(buf, sizeof buf, "%020lld-%d-%04u", static_cast<long long>(ns),
+                  static_cast<int>(::getpid()), counter.fetch_add(1) % 10000);
     return buf;
 }
 
@@ -84,7 +86,8 @@ std::string writeInboxFile(const std::string& inboxDir, const std::string& text,
     return final;
 }
 
-int pushCommand(const std::vector<std::string>& argsIn, const std::string& dataDirIn, std::ostream& out, std::ostream& err) {
+int pushCommand(const std::vector<std::string>& argsIn, const std::string& dataDirIn, std::ostream& out,
+                std::ostream& err) {
     std::vector<std::string> args = argsIn;
     if (!args.empty() && args[0] == "push") args.erase(args.begin());
     if (args.empty()) {
@@ -106,7 +109,8 @@ int pushCommand(const std::vector<std::string>& argsIn, const std::string& dataD
     bool haveClick = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& opt = args[i];
-        if (opt != "--data-dir" && opt != "--body" && opt != "--data" && opt != "--button" && opt != "--click") {
+        if (opt != "--data-dir" && opt != "--body" && opt != "--data" && opt != "--button" &&
+            opt != "--click") {
             err << "push: unknown option " << opt << "\n" << pushUsage();
             return 2;
         }
@@ -137,8 +141,8 @@ int pushCommand(const std::vector<std::string>& argsIn, const std::string& dataD
             m.click = value;
             haveClick = true;
         } else {
-            err << "push: " << opt << " does not apply to " << (inapp ? "an " : "a ") << pushMessageKindName(m.kind)
-                << " message\n"
+            err << "push: " << opt << " does not apply to " << (inapp ? "an " : "a ")
+                << pushMessageKindName(m.kind) << " message\n"
                 << pushUsage();
             return 2;
         }

@@ -10,7 +10,8 @@ namespace kb::sdk {
 
 // `args` are the words after "push" (a leading "push" is skipped too). Returns 0 when the message
 // is in the inbox, 2 for a usage error, 1 when it could not be written; says why on `err`.
-int pushCommand(const std::vector<std::string>& args, const std::string& dataDir, std::ostream& out, std::ostream& err);
+int pushCommand(const std::vector<std::string>& args, const std::string& dataDir, std::ostream& out,
+                std::ostream& err);
 int pushCommand(const std::vector<std::string>& args, const std::string& dataDir);
 
 std::string pushUsage();

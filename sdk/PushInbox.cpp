@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 namespace kb::sdk {
 
-PushInbox::PushInbox(std::string dir, int listEveryFrames) : m_dir(std::move(dir)), m_listEvery(std::max(1, listEveryFrames)) {}
+PushInbox::PushInbox(std::string dir, int listEveryFrames)
+    : m_dir(std::move(dir)), m_listEvery(std::max(1, listEveryFrames)) {}
 
 void PushInbox::reject(const fs::path& file, const std::string& why) {
     ++m_rejected;
@@ -17,7 +18,8 @@ void PushInbox::reject(const fs::path& file, const std::string& why) {
     fs::create_directories(rejectedDir(), ec);
     fs::path target = fs::path(rejectedDir()) / file.filename();
     for (int i = 1; fs::exists(target, ec) && i < 1000; ++i)
-        target = fs::path(rejectedDir()) / (file.stem().string() + "-" + std::to_string(i) + file.extension().string());
+        target = fs::path(rejectedDir()) /
+                 (file.stem().string() + "-" + std::to_string(i) + file.extension().string());
     ec.clear();
     fs::rename(file, target, ec);
     std::string where = "moved to rejected/";

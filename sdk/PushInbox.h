@@ -21,7 +21,7 @@ struct InboxMessage {
 };
 
 class PushInbox {
-public:
+  public:
     static constexpr size_t kMaxPerPoll = 32; // the rest waits for the next frame
 
     PushInbox(std::string dir, int listEveryFrames);
@@ -32,7 +32,7 @@ public:
     int listings() const { return m_listings; }
     int rejected() const { return m_rejected; }
 
-private:
+  private:
     void reject(const std::filesystem::path& file, const std::string& why);
 
     std::string m_dir;

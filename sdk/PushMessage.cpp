@@ -17,15 +17,20 @@ bool tooDeep(std::string_view text, int limit) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
+        if (c == '"')
+            inString = true;
         else if (c == '{' || c == '[') {
             if (++depth > limit) return true;
-        } else if (c == '}' || c == ']') --depth;
+        } else if (c == '}' || c == ']')
+            --depth;
     }
     return false;
 }
@@ -33,7 +38,8 @@ bool tooDeep(std::string_view text, int limit) {
 // nlohmann's messages start with "[json.exception.parse_error.101] "; the rest says where and why.
 std::string parseErrorText(const std::exception& e) {
     std::string what = e.what();
-    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos) what = what.substr(p + 2);
+    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos)
+        what = what.substr(p + 2);
     for (char& c : what) {
         unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u >= 0x7f) c = '?';
@@ -59,9 +65,12 @@ std::string printable(std::string_view s) {
 
 const char* pushMessageKindName(PushMessageKind k) {
     switch (k) {
-    case PushMessageKind::Receive: return "receive";
-    case PushMessageKind::Open: return "open";
-    case PushMessageKind::InApp: return "inapp";
+    case PushMessageKind::Receive:
+        return "receive";
+    case PushMessageKind::Open:
+        return "open";
+    case PushMessageKind::InApp:
+        return "inapp";
     }
     return "?";
 }
@@ -102,21 +111,26 @@ PushParseResult parsePushMessage(std::string_view text) {
 
     auto kindIt = j.find("kind");
     if (kindIt == j.end()) return fail("no \"kind\"");
-    if (!kindIt->is_string()) return fail(std::string("\"kind\" must be a string, found ") + typeName(*kindIt));
+    if (!kindIt->is_string())
+        return fail(std::string("\"kind\" must be a string, found ") + typeName(*kindIt));
     auto kind = parsePushMessageKind(kindIt->get_ref<const std::string&>());
-    if (!kind) return fail("unknown kind " + printable(kindIt->get_ref<const std::string&>()) + " (receive, open or inapp)");
+    if (!kind)
+        return fail("unknown kind " + printable(kindIt->get_ref<const std::string&>()) +
+                    " (receive, open or inapp)");
 
     PushMessage m;
     m.kind = *kind;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
         const Json& v = it.value();
-        bool allowed = key == "kind" || (m.kind == PushMessageKind::InApp ? key == "click"
-                                                                          : key == "body" || key == "data" ||
-                                                                                (key == "button" && m.kind == PushMessageKind::Open));
+        bool allowed = key == "kind" || (m.kind == PushMessageKind::InApp
+                                             ? key == "click"
+                                             : key == "body" || key == "data" ||
+                                                   (key == "button" && m.kind == PushMessageKind::Open));
         if (!allowed)
-            return fail("unexpected field " + printable(key) + " in " + (m.kind == PushMessageKind::InApp ? "an " : "a ") +
-                        pushMessageKindName(m.kind) + " message");
+            return fail("unexpected field " + printable(key) + " in " +
+                        (m.kind == PushMessageKind::InApp ? "an " : "a ") + pushMessageKindName(m.kind) +
+                        " message");
         if (key == "body") {
             if (v.is_null()) continue;
             if (!v.is_string()) return fail(std::string("\"body\" must be a string, found ") + typeName(v));
@@ -134,7 +148,8 @@ PushParseResult parsePushMessage(std::string_view text) {
             m.click = v.get<std::string>();
         }
     }
-    if (m.kind == PushMessageKind::InApp && !j.contains("click")) return fail("an inapp message needs \"click\"");
+    if (m.kind == PushMessageKind::InApp && !j.contains("click"))
+        return fail("an inapp message needs \"click\"");
     return {std::move(m), {}};
 }
 

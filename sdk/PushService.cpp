@@ -19,8 +19,9 @@ std::string deviceUserId(const std::string& appId) {
         h *= 1099511628211ull;
     }
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx", unsigned(h >> 32), unsigned(h >> 16) & 0xffff,
-                  unsigned(h) & 0xffff, unsigned(h >> 48) & 0xffff, static_cast<unsigned long long>(h & 0xffffffffffffull));
+    std::snprintf(buf, sizeof buf, "%08x-%04x-%04x-%04x-%012llx", unsigned(h >> 32),
+                  unsigned(h >> 16) & 0xffff, unsigned(h) & 0xffff, unsigned(h >> 48) & 0xffff,
+                  static_cast<unsigned long long>(h & 0xffffffffffffull));
     return buf;
 }
 } // namespace
@@ -196,7 +197,8 @@ std::optional<nlohmann::json> PushService::getTriggerValue(const std::string& ke
 }
 
 void PushService::addTriggers(const std::map<std::string, nlohmann::json>& triggers) {
-    for (auto& [k, v] : triggers) addTrigger(k, v);
+    for (auto& [k, v] : triggers)
+        addTrigger(k, v);
 }
 
 void PushService::removeTriggerForKey(const std::string& key) {
@@ -205,7 +207,8 @@ void PushService::removeTriggerForKey(const std::string& key) {
 }
 
 void PushService::removeTriggersForKeys(const std::vector<std::string>& keys) {
-    for (auto& k : keys) removeTriggerForKey(k);
+    for (auto& k : keys)
+        removeTriggerForKey(k);
 }
 
 void PushService::pauseInAppMessages(bool pause) {
@@ -218,10 +221,11 @@ void PushService::pauseInAppMessages(bool pause) {
 
 void PushService::deliver(PushMessage message, std::string notificationId) {
     m_worker.post([this, message = std::move(message), notificationId = std::move(notificationId)]() mutable {
-        m_queue.post([this, message = std::move(message), notificationId = std::move(notificationId)]() mutable {
-            if (!detail::checkMainThread("a push message")) return;
-            arrive(std::move(message), std::move(notificationId));
-        });
+        m_queue.post(
+            [this, message = std::move(message), notificationId = std::move(notificationId)]() mutable {
+                if (!detail::checkMainThread("a push message")) return;
+                arrive(std::move(message), std::move(notificationId));
+            });
     });
 }
 
@@ -250,15 +254,19 @@ void PushService::flushWaiting() {
     m_waiting.clear();
     for (auto& [m, id] : waiting) {
         bool blocked = !ready() || (m.kind == PushMessageKind::InApp && m_inAppPaused);
-        if (blocked) later.emplace_back(std::move(m), std::move(id));
-        else dispatch(m, id);
+        if (blocked)
+            later.emplace_back(std::move(m), std::move(id));
+        else
+            dispatch(m, id);
     }
-    for (auto& w : later) m_waiting.push_back(std::move(w));
+    for (auto& w : later)
+        m_waiting.push_back(std::move(w));
 }
 
 void PushService::dispatch(const PushMessage& m, const std::string& notificationId) {
     ++m_delivered;
-    sdkLog(PushLogLevel::Verbose, std::string("push: delivering ") + pushMessageKindName(m.kind) + " message " + notificationId);
+    sdkLog(PushLogLevel::Verbose,
+           std::string("push: delivering ") + pushMessageKindName(m.kind) + " message " + notificationId);
     switch (m.kind) {
     case PushMessageKind::Receive: {
         PushNotification n{{notificationId, m.body, m.data}, m_inFocus, true};
@@ -267,7 +275,8 @@ void PushService::dispatch(const PushMessage& m, const std::string& notification
     }
     case PushMessageKind::Open: {
         // An opened notification was shown by the system, whatever the in-focus mode.
-        PushOpenedResult r{{{notificationId, m.body, m.data}, PushDisplayType::Notification, false}, {m.button}};
+        PushOpenedResult r{{{notificationId, m.body, m.data}, PushDisplayType::Notification, false},
+                           {m.button}};
         if (m_opened) m_opened(r);
         break;
     }

@@ -30,7 +30,7 @@ using SubscriptionObserver = std::function<void(const PushSubscriptionStateChang
 using EmailSubscriptionObserver = std::function<void(const PushEmailSubscriptionStateChanges&)>;
 
 class PushService {
-public:
+  public:
     PushService(const SdkConfig& config, SdkWorker& worker, MainThreadQueue& queue);
     PushService(const PushService&) = delete;
     PushService& operator=(const PushService&) = delete;
@@ -63,7 +63,9 @@ public:
     int addSubscriptionObserver(SubscriptionObserver fn);
     int addEmailSubscriptionObserver(EmailSubscriptionObserver fn);
     void removeObserver(int id);
-    size_t observerCount() const { return m_permissionObservers.size() + m_subscriptionObservers.size() + m_emailObservers.size(); }
+    size_t observerCount() const {
+        return m_permissionObservers.size() + m_subscriptionObservers.size() + m_emailObservers.size();
+    }
     PushPermissionSubscriptionState state() const;
 
     // ---- in-app triggers ----
@@ -90,7 +92,7 @@ public:
     int delivered() const { return m_delivered; }
     size_t waiting() const { return m_waiting.size(); }
 
-private:
+  private:
     bool ready() const { return m_initialized && (!m_requiresConsent || m_consent); }
     void arrive(PushMessage message, std::string notificationId); // main thread
     void dispatch(const PushMessage& message, const std::string& notificationId);

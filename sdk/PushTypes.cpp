@@ -10,18 +10,24 @@ std::string dump(const nlohmann::ordered_json& j) {
 
 const char* pushDisplayTypeName(PushDisplayType t) {
     switch (t) {
-    case PushDisplayType::Notification: return "Notification";
-    case PushDisplayType::InAppAlert: return "InAppAlert";
-    case PushDisplayType::None: return "None";
+    case PushDisplayType::Notification:
+        return "Notification";
+    case PushDisplayType::InAppAlert:
+        return "InAppAlert";
+    case PushDisplayType::None:
+        return "None";
     }
     return "?";
 }
 
 const char* pushPermissionStatusName(PushPermissionStatus s) {
     switch (s) {
-    case PushPermissionStatus::NotDetermined: return "NotDetermined";
-    case PushPermissionStatus::Denied: return "Denied";
-    case PushPermissionStatus::Authorized: return "Authorized";
+    case PushPermissionStatus::NotDetermined:
+        return "NotDetermined";
+    case PushPermissionStatus::Denied:
+        return "Denied";
+    case PushPermissionStatus::Authorized:
+        return "Authorized";
     }
     return "?";
 }

@@ -12,7 +12,8 @@ SimulatedAdNetwork* network() {
 }
 } // namespace
 
-RewardBasedVideoAd::RewardBasedVideoAd() : m_unit(std::make_shared<AdUnit>(AdFormat::RewardedVideo, std::string())) {}
+RewardBasedVideoAd::RewardBasedVideoAd()
+    : m_unit(std::make_shared<AdUnit>(AdFormat::RewardedVideo, std::string())) {}
 
 std::shared_ptr<RewardBasedVideoAd> RewardBasedVideoAd::instance() {
     if (auto* rt = SdkRuntime::current()) return rt->rewardBasedVideo();

@@ -10,7 +10,7 @@
 namespace kb::sdk {
 
 class RewardBasedVideoAd {
-public:
+  public:
     // The installed SDK's object (a fresh, inert one when none is installed).
     static std::shared_ptr<RewardBasedVideoAd> instance();
 
@@ -32,7 +32,7 @@ public:
     RewardBasedVideoAd();
     const std::shared_ptr<AdUnit>& unit() const { return m_unit; }
 
-private:
+  private:
     std::shared_ptr<AdUnit> m_unit;
 };
 

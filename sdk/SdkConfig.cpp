@@ -12,10 +12,14 @@ std::optional<FillMode> parseFillMode(std::string_view text) {
 
 const char* fillModeName(FillMode mode) {
     switch (mode) {
-    case FillMode::Watch: return "watch";
-    case FillMode::Skip: return "skip";
-    case FillMode::Fail: return "fail";
-    case FillMode::None: return "none";
+    case FillMode::Watch:
+        return "watch";
+    case FillMode::Skip:
+        return "skip";
+    case FillMode::Fail:
+        return "fail";
+    case FillMode::None:
+        return "none";
     }
     return "?";
 }

@@ -39,9 +39,9 @@ struct SdkConfig {
     // A simulated viewer closes, watches or skips full-screen ads by itself. Off, an ad stays up
     // until the UI calls close() or skip() on the network.
     bool simulatedViewer = true;
-    double interstitialSeconds = 1.0;   // how long the viewer looks at an interstitial
-    double rewardedVideoSeconds = 3.0;  // length of a rewarded video
-    double skipAfterSeconds = 1.0;      // when a skipping viewer gives up
+    double interstitialSeconds = 1.0;  // how long the viewer looks at an interstitial
+    double rewardedVideoSeconds = 3.0; // length of a rewarded video
+    double skipAfterSeconds = 1.0;     // when a skipping viewer gives up
     std::string rewardType = "coins";
     double rewardAmount = 10;
     std::vector<VideoPlacementConfig> videoPlacements = {{"video", false}, {"rewardedVideo", true}};

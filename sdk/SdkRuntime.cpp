@@ -22,8 +22,9 @@ std::atomic<uint64_t> g_nextGeneration{1};
 
 // The runtime's seat in the frame.
 class SdkSystem final : public EngineSystem {
-public:
-    SdkSystem(Engine& engine, std::unique_ptr<SdkRuntime> runtime) : m_engine(engine), m_runtime(std::move(runtime)) {
+  public:
+    SdkSystem(Engine& engine, std::unique_ptr<SdkRuntime> runtime)
+        : m_engine(engine), m_runtime(std::move(runtime)) {
         Engine* e = &m_engine;
         AndroidBridge::setClock([e] { return e->unscaledTime(); });
     }
@@ -37,13 +38,14 @@ public:
         m_runtime->pumpFrame(m_engine.unscaledDeltaTime(), m_engine.frameCount());
     }
 
-private:
+  private:
     Engine& m_engine;
     std::unique_ptr<SdkRuntime> m_runtime;
 };
 } // namespace
 
-SdkRuntime::SdkRuntime(SdkConfig config) : m_config(std::move(config)), m_generation(g_nextGeneration.fetch_add(1)) {
+SdkRuntime::SdkRuntime(SdkConfig config)
+    : m_config(std::move(config)), m_generation(g_nextGeneration.fetch_add(1)) {
     if (g_current.load()) logWarning("sdk: installed again; the earlier installation stops");
     g_current.store(this);
     g_currentGeneration.store(m_generation);

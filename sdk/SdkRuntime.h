@@ -24,7 +24,7 @@ class AppServicesHost;
 class RewardBasedVideoAd;
 
 class SdkRuntime {
-public:
+  public:
     explicit SdkRuntime(SdkConfig config);
     ~SdkRuntime();
     SdkRuntime(const SdkRuntime&) = delete;
@@ -50,7 +50,7 @@ public:
     // for tests that raise events from threads of their own.
     void settle();
 
-private:
+  private:
     SdkConfig m_config;
     uint64_t m_generation;
     std::unique_ptr<MainThreadQueue> m_queue;

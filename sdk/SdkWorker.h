@@ -10,7 +10,7 @@
 namespace kb::sdk {
 
 class SdkWorker {
-public:
+  public:
     SdkWorker();
     // Runs what is still queued, then joins.
     ~SdkWorker();
@@ -24,7 +24,7 @@ public:
     bool onWorkerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
     std::thread::id threadId() const { return m_thread.get_id(); }
 
-private:
+  private:
     void run();
 
     std::mutex m_mutex;

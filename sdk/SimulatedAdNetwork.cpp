@@ -19,7 +19,8 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 } // namespace
 
 SimulatedAdNetwork::SimulatedAdNetwork(const SdkConfig& config, SdkWorker& worker, MainThreadQueue& queue)
-    : m_config(config), m_worker(worker), m_queue(queue), m_fill(config.adFill), m_viewer(config.simulatedViewer) {
+    : m_config(config), m_worker(worker), m_queue(queue), m_fill(config.adFill),
+      m_viewer(config.simulatedViewer) {
     for (auto& p : m_config.videoPlacements) {
         Placement pl;
         pl.name = p.name;
@@ -83,9 +84,12 @@ LoadOutcome SimulatedAdNetwork::outcomeFor(AdFormat format, const std::string& t
     }
     switch (m_fill) {
     case FillMode::Watch:
-    case FillMode::Skip: return LoadOutcome::fill();
-    case FillMode::Fail: return LoadOutcome::fail();
-    case FillMode::None: return LoadOutcome::noFill();
+    case FillMode::Skip:
+        return LoadOutcome::fill();
+    case FillMode::Fail:
+        return LoadOutcome::fail();
+    case FillMode::None:
+        return LoadOutcome::noFill();
     }
     return LoadOutcome::fill();
 }
@@ -118,7 +122,8 @@ void SimulatedAdNetwork::complete(Entry& e) {
         raise(e.info.creation.id, AdEventKind::FailedToLoad, {msg, {}});
         break;
     }
-    case LoadOutcome::Kind::Never: break;
+    case LoadOutcome::Kind::Never:
+        break;
     }
 }
 
@@ -146,7 +151,8 @@ void SimulatedAdNetwork::show(const AdUnit& unit) {
         return;
     }
     if (e->info.state != AdLoadState::Loaded) {
-        logWarning(std::string("mobile ads: show of an ") + adFormatName(unit.format()) + " that has not loaded; ignored");
+        logWarning(std::string("mobile ads: show of an ") + adFormatName(unit.format()) +
+                   " that has not loaded; ignored");
         return;
     }
     if (m_session) {
@@ -292,9 +298,11 @@ void SimulatedAdNetwork::tick(double dt) {
     // Loads complete in the order they were asked for.
     std::vector<Entry*> due;
     for (auto& [id, e] : m_entries)
-        if (!e.info.destroyed && e.info.state == AdLoadState::Loading && e.due <= m_now + kSlack) due.push_back(&e);
+        if (!e.info.destroyed && e.info.state == AdLoadState::Loading && e.due <= m_now + kSlack)
+            due.push_back(&e);
     std::sort(due.begin(), due.end(), [](Entry* a, Entry* b) { return a->due < b->due; });
-    for (Entry* e : due) complete(*e);
+    for (Entry* e : due)
+        complete(*e);
     for (auto& p : m_placements)
         if (p.state == AdLoadState::Loading && p.due <= m_now + kSlack)
             p.state = p.outcome.kind == LoadOutcome::Kind::Fill ? AdLoadState::Loaded : AdLoadState::Failed;
@@ -311,11 +319,14 @@ void SimulatedAdNetwork::tick(double dt) {
         if (s.finished) endSession(false);
         break;
     case ViewerAction::Skip:
-        if (s.finished) endSession(false);
-        else if (m_now + kSlack >= s.startedAt + std::min(m_config.skipAfterSeconds, s.length / 2)) endSession(true);
+        if (s.finished)
+            endSession(false);
+        else if (m_now + kSlack >= s.startedAt + std::min(m_config.skipAfterSeconds, s.length / 2))
+            endSession(true);
         break;
     case ViewerAction::Wait:
-    case ViewerAction::FailToShow: break;
+    case ViewerAction::FailToShow:
+        break;
     }
 }
 
@@ -324,7 +335,8 @@ void SimulatedAdNetwork::endSession(bool abandoned) {
     Session s = std::move(*m_session);
     m_session.reset();
     if (s.format == AdFormat::VideoAd) {
-        deliverResult(std::move(s.callback), abandoned || !s.finished ? ShowResult::Skipped : ShowResult::Finished);
+        deliverResult(std::move(s.callback),
+                      abandoned || !s.finished ? ShowResult::Skipped : ShowResult::Finished);
         // The video-ads SDK fetches the next ad for the placement by itself.
         if (Placement* p = placement(s.name)) startPlacementLoad(*p);
         return;
@@ -381,8 +393,10 @@ void SimulatedAdNetwork::raise(uint64_t adId, AdEventKind kind, AdEventPayload p
             u->dispatch(kind, payload);
         });
     };
-    if (m_worker.onWorkerThread()) task();
-    else m_worker.post(std::move(task));
+    if (m_worker.onWorkerThread())
+        task();
+    else
+        m_worker.post(std::move(task));
 }
 
 void SimulatedAdNetwork::raiseEvent(uint64_t adId, AdEventKind kind, AdEventPayload payload) {
@@ -398,8 +412,10 @@ void SimulatedAdNetwork::deliverResult(std::function<void(ShowResult)> callback,
             if (detail::checkMainThread("a video-ads result")) callback(result);
         });
     };
-    if (m_worker.onWorkerThread()) task();
-    else m_worker.post(std::move(task));
+    if (m_worker.onWorkerThread())
+        task();
+    else
+        m_worker.post(std::move(task));
 }
 
 // ---- settings and records ----
@@ -432,13 +448,13 @@ AdOverlay SimulatedAdNetwork::overlay() const {
         const Entry* e = find(id);
         if (!e || e->info.destroyed || e->info.creation.format != AdFormat::Banner) continue;
         const AdCreation& c = e->info.creation;
-        o.banners.push_back({id, c.unitId, c.size, c.position, e->info.visible, e->info.state == AdLoadState::Loaded,
-                             c.unitId == MobileAds::kTestBannerUnitId});
+        o.banners.push_back({id, c.unitId, c.size, c.position, e->info.visible,
+                             e->info.state == AdLoadState::Loaded, c.unitId == MobileAds::kTestBannerUnitId});
     }
     if (m_session) {
         const Session& s = *m_session;
-        o.fullScreen = FullScreenOverlay{s.format, s.adId, s.name,
-                                         std::max(0.0, s.startedAt + s.length - m_now), s.finished, s.rewarded};
+        o.fullScreen = FullScreenOverlay{
+            s.format, s.adId, s.name, std::max(0.0, s.startedAt + s.length - m_now), s.finished, s.rewarded};
     }
     return o;
 }
@@ -446,7 +462,8 @@ AdOverlay SimulatedAdNetwork::overlay() const {
 std::vector<AdCreation> SimulatedAdNetwork::creations() const {
     std::lock_guard lock(m_mutex);
     std::vector<AdCreation> out;
-    for (uint64_t id : m_order) out.push_back(find(id)->info.creation);
+    for (uint64_t id : m_order)
+        out.push_back(find(id)->info.creation);
     return out;
 }
 

@@ -116,7 +116,7 @@ struct AdOverlay {
 };
 
 class SimulatedAdNetwork {
-public:
+  public:
     static constexpr const char* kFailMessage = "Internal error: the ad network is set to fail";
     static constexpr const char* kNoFillMessage = "No fill";
 
@@ -182,7 +182,7 @@ public:
     // Events that arrived for an ad that was gone or destroyed.
     int droppedEvents() const { return m_dropped.load(); }
 
-private:
+  private:
     struct Entry {
         std::weak_ptr<AdUnit> unit;
         AdInfo info;

@@ -8,8 +8,10 @@
 namespace kb::sdk {
 
 void VideoAds::initialize(const std::string& gameId, bool testMode) {
-    if (auto* rt = SdkRuntime::current()) rt->ads().initializeVideo(gameId, testMode);
-    else logWarning("video ads: no SDK is installed; no placement will be ready");
+    if (auto* rt = SdkRuntime::current())
+        rt->ads().initializeVideo(gameId, testMode);
+    else
+        logWarning("video ads: no SDK is installed; no placement will be ready");
 }
 
 bool VideoAds::isInitialized() {

@@ -13,7 +13,7 @@ struct ShowOptions {
 };
 
 class VideoAds {
-public:
+  public:
     static void initialize(const std::string& gameId, bool testMode);
     static bool isInitialized();
     static bool isReady(const std::string& placement);

@@ -46,7 +46,8 @@ void checkParse(const std::string& text, const kb::sdk::PushParseResult& r) {
     auto back = kb::sdk::parsePushMessage(again);
     if (!back.message) broken("what the writer writes, the parser reads");
     if (!(*back.message == *r.message)) broken("the message survives writing and reading");
-    if (r.message->data) (void)r.message->data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    if (r.message->data)
+        (void)r.message->data->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void checkInbox(const std::string& text, bool accepted) {

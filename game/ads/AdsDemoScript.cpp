@@ -11,8 +11,12 @@
 #include "sdk/RewardBasedVideoAd.h"
 #include "sdk/VideoAds.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kb::game {
@@ -38,8 +42,9 @@ constexpr std::string_view kLevelControllerType = "finishscript";
 constexpr const char* kVideoPlacement = "video";
 constexpr const char* kRewardedPlacement = "rewardedVideo";
 
-template <class Arg> std::function<void(const Arg&)> bound(const std::weak_ptr<AdsDemoScript::Impl>& w,
-                                                          void (AdsDemoScript::*fn)(const Arg&)) {
+template <class Arg>
+std::function<void(const Arg&)> bound(const std::weak_ptr<AdsDemoScript::Impl>& w,
+                                      void (AdsDemoScript::*fn)(const Arg&)) {
     return [w, fn](const Arg& a) {
         if (auto impl = w.lock())
             if (AdsDemoScript* s = impl->self.get()) (s->*fn)(a);
@@ -67,8 +72,24 @@ std::string defaultDoubleText(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     char buf[64];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // The browser build's libc++ has no floating-point to_chars. The same text by hand: the fewest
+    // significant digits that read back as v (printf rounds correctly, so that is the closest such
+    // number), written fixed or scientific, whichever is shorter, fixed on a tie.
+    int digits = 1;
+    for (; digits < 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    char sci[64];
+    std::snprintf(sci, sizeof sci, "%.*e", digits - 1, v);
+    int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - exponent), v);
+    std::string s = std::strlen(buf) <= std::strlen(sci) ? buf : sci;
+#else
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, res.ptr);
+#endif
     for (char& c : s)
         if (c == 'e') c = 'E';
     return s;
@@ -123,13 +144,20 @@ void AdsDemoScript::start() {
     rewardBasedVideo = sdk::RewardBasedVideoAd::instance();
     std::weak_ptr<Impl> w = m_impl;
     auto& subs = m_impl->rewardedSubscriptions;
-    subs.push_back(rewardBasedVideo->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoLoaded)));
-    subs.push_back(rewardBasedVideo->onAdFailedToLoad().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoFailedToLoad)));
-    subs.push_back(rewardBasedVideo->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoOpened)));
-    subs.push_back(rewardBasedVideo->onAdStarted().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoStarted)));
-    subs.push_back(rewardBasedVideo->onAdRewarded().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoRewarded)));
-    subs.push_back(rewardBasedVideo->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoClosed)));
-    subs.push_back(rewardBasedVideo->onAdLeavingApplication().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoLeftApplication)));
+    subs.push_back(
+        rewardBasedVideo->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoLoaded)));
+    subs.push_back(rewardBasedVideo->onAdFailedToLoad().subscribe(
+        bound(w, &AdsDemoScript::HandleRewardBasedVideoFailedToLoad)));
+    subs.push_back(
+        rewardBasedVideo->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoOpened)));
+    subs.push_back(
+        rewardBasedVideo->onAdStarted().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoStarted)));
+    subs.push_back(
+        rewardBasedVideo->onAdRewarded().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoRewarded)));
+    subs.push_back(
+        rewardBasedVideo->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoClosed)));
+    subs.push_back(rewardBasedVideo->onAdLeavingApplication().subscribe(
+        bound(w, &AdsDemoScript::HandleRewardBasedVideoLeftApplication)));
 
     RequestRewardBasedVideo();
     invoke("SceneDelay", 1.0f);
@@ -152,7 +180,8 @@ void AdsDemoScript::onDestroy() {
         }
         s.clear();
     }
-    for (auto* slot : {&bannerTop, &bannerBottom, &bannerTopLeft, &rectangleBottomLeft, &rectangleTopLeft, &rectangleBottomRight})
+    for (auto* slot : {&bannerTop, &bannerBottom, &bannerTopLeft, &rectangleBottomLeft, &rectangleTopLeft,
+                       &rectangleBottomRight})
         if (*slot) (*slot)->destroy();
     if (interstitial) interstitial->destroy();
     if (m_impl) m_impl->self = nullptr;
@@ -192,8 +221,8 @@ sdk::AdRequest AdsDemoScript::CreateAdRequest() {
 
 // ---- banner slots ----
 
-void AdsDemoScript::createSlot(std::shared_ptr<sdk::BannerView>& slot, const std::string& unitId, sdk::AdSize size,
-                               sdk::AdPosition position) {
+void AdsDemoScript::createSlot(std::shared_ptr<sdk::BannerView>& slot, const std::string& unitId,
+                               sdk::AdSize size, sdk::AdPosition position) {
     std::string unit = TestIds ? std::string(build::kTestBannerUnitId) : unitId;
     if (slot) slot->destroy();
     slot = std::make_shared<sdk::BannerView>(unit, size, position);
@@ -209,7 +238,9 @@ void AdsDemoScript::createSlot(std::shared_ptr<sdk::BannerView>& slot, const std
 void AdsDemoScript::BannerTop() {
     createSlot(bannerTop, std::string(build::kTopBannerUnitId), sdk::AdSize::Banner, sdk::AdPosition::Top);
 }
-void AdsDemoScript::BannerBottom() { createSlot(bannerBottom, bannerUnitId, sdk::AdSize::Banner, sdk::AdPosition::Bottom); }
+void AdsDemoScript::BannerBottom() {
+    createSlot(bannerBottom, bannerUnitId, sdk::AdSize::Banner, sdk::AdPosition::Bottom);
+}
 void AdsDemoScript::BannerTopLeftFun() {
     createSlot(bannerTopLeft, bannerUnitId, sdk::AdSize::Banner, sdk::AdPosition::TopLeft);
 }
@@ -218,10 +249,12 @@ void AdsDemoScript::RectangleTopLEftReq() {
     createSlot(rectangleTopLeft, bannerUnitId, sdk::AdSize::MediumRectangle, sdk::AdPosition::TopLeft);
 }
 void AdsDemoScript::RectangleBottomLeft() {
-    createSlot(rectangleBottomLeft, rectangleBannerUnitId, sdk::AdSize::MediumRectangle, sdk::AdPosition::BottomLeft);
+    createSlot(rectangleBottomLeft, rectangleBannerUnitId, sdk::AdSize::MediumRectangle,
+               sdk::AdPosition::BottomLeft);
 }
 void AdsDemoScript::RectangleBottomRight() {
-    createSlot(rectangleBottomRight, rectangleBannerUnitId, sdk::AdSize::MediumRectangle, sdk::AdPosition::BottomRight);
+    createSlot(rectangleBottomRight, rectangleBannerUnitId, sdk::AdSize::MediumRectangle,
+               sdk::AdPosition::BottomRight);
 }
 
 // Each slot's command: "show" and "hide" exactly; before the slots exist, nothing at all.
@@ -301,7 +334,8 @@ void AdsDemoScript::RequestInterstitial() {
     interstitial->onAdFailedToLoad().subscribe(bound(w, &AdsDemoScript::HandleInterstitialFailedToLoad));
     interstitial->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleInterstitialOpened));
     interstitial->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleInterstitialClosed));
-    interstitial->onAdLeavingApplication().subscribe(bound(w, &AdsDemoScript::HandleInterstitialLeftApplication));
+    interstitial->onAdLeavingApplication().subscribe(
+        bound(w, &AdsDemoScript::HandleInterstitialLeftApplication));
     interstitial->loadAd(CreateAdRequest());
 }
 
@@ -334,7 +368,8 @@ void AdsDemoScript::Interstitial_Video_Mobile() {
 
 void AdsDemoScript::Show_New_Rewarded_Video_Mobile() {
     if (sdk::VideoAds::isReady(kRewardedPlacement)) {
-        sdk::VideoAds::show(kRewardedPlacement, {boundResult(m_impl, &AdsDemoScript::HandleVideoAdRewardedResult)});
+        sdk::VideoAds::show(kRewardedPlacement,
+                            {boundResult(m_impl, &AdsDemoScript::HandleVideoAdRewardedResult)});
         return;
     }
     if (rewardBasedVideo && rewardBasedVideo->isLoaded()) {
@@ -357,8 +392,10 @@ void AdsDemoScript::ShowRewardBasedVideo() {
 }
 
 void AdsDemoScript::routeReward() {
-    if (inMainMenu()) callController(kMenuControllerType, "FinishResultOfRewardMainMenu");
-    else callController(kLevelControllerType, "RewardedvideoResult");
+    if (inMainMenu())
+        callController(kMenuControllerType, "FinishResultOfRewardMainMenu");
+    else
+        callController(kLevelControllerType, "RewardedvideoResult");
 }
 
 void AdsDemoScript::routeAbandoned() {
@@ -373,34 +410,49 @@ void AdsDemoScript::HandleAdFailedToLoad(const sdk::AdFailedToLoadEventArgs& arg
 }
 void AdsDemoScript::HandleAdOpened(const sdk::AdEventArgs&) { log("HandleAdOpened event received"); }
 void AdsDemoScript::HandleAdClosed(const sdk::AdEventArgs&) { log("HandleAdClosed event received"); }
-void AdsDemoScript::HandleAdLeftApplication(const sdk::AdEventArgs&) { log("HandleAdLeftApplication event received"); }
+void AdsDemoScript::HandleAdLeftApplication(const sdk::AdEventArgs&) {
+    log("HandleAdLeftApplication event received");
+}
 
 // ---- interstitial handlers: log only ----
 
-void AdsDemoScript::HandleInterstitialLoaded(const sdk::AdEventArgs&) { log("HandleInterstitialLoaded event received"); }
+void AdsDemoScript::HandleInterstitialLoaded(const sdk::AdEventArgs&) {
+    log("HandleInterstitialLoaded event received");
+}
 void AdsDemoScript::HandleInterstitialFailedToLoad(const sdk::AdFailedToLoadEventArgs& args) {
     log("HandleInterstitialFailedToLoad event received with message: " + args.message);
 }
-void AdsDemoScript::HandleInterstitialOpened(const sdk::AdEventArgs&) { log("HandleInterstitialOpened event received"); }
-void AdsDemoScript::HandleInterstitialClosed(const sdk::AdEventArgs&) { log("HandleInterstitialClosed event received"); }
+void AdsDemoScript::HandleInterstitialOpened(const sdk::AdEventArgs&) {
+    log("HandleInterstitialOpened event received");
+}
+void AdsDemoScript::HandleInterstitialClosed(const sdk::AdEventArgs&) {
+    log("HandleInterstitialClosed event received");
+}
 void AdsDemoScript::HandleInterstitialLeftApplication(const sdk::AdEventArgs&) {
     log("HandleInterstitialLeftApplication event received");
 }
 
 // ---- mobile rewarded video ----
 
-void AdsDemoScript::HandleRewardBasedVideoLoaded(const sdk::AdEventArgs&) { log("HandleRewardBasedVideoLoaded event received"); }
+void AdsDemoScript::HandleRewardBasedVideoLoaded(const sdk::AdEventArgs&) {
+    log("HandleRewardBasedVideoLoaded event received");
+}
 void AdsDemoScript::HandleRewardBasedVideoFailedToLoad(const sdk::AdFailedToLoadEventArgs& args) {
     log("HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
 }
-void AdsDemoScript::HandleRewardBasedVideoOpened(const sdk::AdEventArgs&) { log("HandleRewardBasedVideoOpened event received"); }
-void AdsDemoScript::HandleRewardBasedVideoStarted(const sdk::AdEventArgs&) { log("HandleRewardBasedVideoStarted event received"); }
+void AdsDemoScript::HandleRewardBasedVideoOpened(const sdk::AdEventArgs&) {
+    log("HandleRewardBasedVideoOpened event received");
+}
+void AdsDemoScript::HandleRewardBasedVideoStarted(const sdk::AdEventArgs&) {
+    log("HandleRewardBasedVideoStarted event received");
+}
 void AdsDemoScript::HandleRewardBasedVideoLeftApplication(const sdk::AdEventArgs&) {
     log("HandleRewardBasedVideoLeftApplication event received");
 }
 
 void AdsDemoScript::HandleRewardBasedVideoRewarded(const sdk::Reward& reward) {
-    log("HandleRewardBasedVideoRewarded event received for " + defaultDoubleText(reward.amount) + " " + reward.type);
+    log("HandleRewardBasedVideoRewarded event received for " + defaultDoubleText(reward.amount) + " " +
+        reward.type);
     // The flag goes back to false at every show, so a second reward for the same show is a repeat.
     if (RewardedAdRewarded) {
         logWarning("AdsDemoScript: the rewarded video reported its reward twice; paid once");
@@ -424,20 +476,29 @@ void AdsDemoScript::HandleRewardBasedVideoClosed(const sdk::AdEventArgs&) {
 
 void AdsDemoScript::HandleVideoAdResult(sdk::ShowResult result) {
     switch (result) {
-    case sdk::ShowResult::Failed: log("QVTR The ad Video failed to be shown."); break;
-    case sdk::ShowResult::Skipped: log("QVTR The ad Video was skipped before reaching the end."); break;
-    case sdk::ShowResult::Finished: break;
+    case sdk::ShowResult::Failed:
+        log("QVTR The ad Video failed to be shown.");
+        break;
+    case sdk::ShowResult::Skipped:
+        log("QVTR The ad Video was skipped before reaching the end.");
+        break;
+    case sdk::ShowResult::Finished:
+        break;
     }
 }
 
 void AdsDemoScript::HandleVideoAdRewardedResult(sdk::ShowResult result) {
     switch (result) {
-    case sdk::ShowResult::Failed: log("QVTR The ad Video failed to be shown."); break;
+    case sdk::ShowResult::Failed:
+        log("QVTR The ad Video failed to be shown.");
+        break;
     case sdk::ShowResult::Skipped:
         routeAbandoned();
         log("QVTR The ad Video was skipped before reaching the end.");
         break;
-    case sdk::ShowResult::Finished: routeReward(); break;
+    case sdk::ShowResult::Finished:
+        routeReward();
+        break;
     }
 }
 

@@ -25,7 +25,7 @@ class RewardBasedVideoAd;
 namespace kb::game {
 
 class AdsDemoScript : public Component {
-public:
+  public:
     // Scene settings (set in the splash scene's file).
     std::string videoAdsGameId;
     std::string mobileAdsAppId;
@@ -38,8 +38,8 @@ public:
     // The six banner slots (none until SceneDelay) and the current interstitial (none until then),
     // owned here and destroyed before they are replaced; the rewarded video belongs to the SDK and
     // is taken at start.
-    std::shared_ptr<sdk::BannerView> bannerTop, bannerBottom, bannerTopLeft, rectangleBottomLeft, rectangleTopLeft,
-        rectangleBottomRight;
+    std::shared_ptr<sdk::BannerView> bannerTop, bannerBottom, bannerTopLeft, rectangleBottomLeft,
+        rectangleTopLeft, rectangleBottomRight;
     std::shared_ptr<sdk::InterstitialAd> interstitial;
     std::shared_ptr<sdk::RewardBasedVideoAd> rewardBasedVideo;
 
@@ -105,7 +105,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     void createSlot(std::shared_ptr<sdk::BannerView>& slot, const std::string& unitId, sdk::AdSize size,
                     sdk::AdPosition position);
     // Reward routing by the active scene's name, to the controller found by type at this moment.

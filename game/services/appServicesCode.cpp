@@ -15,7 +15,8 @@ void appServicesCode::start() {
             // Asking for it is what creates it; nothing else is done with it.
             (void)sdk::AppServicesApp::defaultInstance();
         } else {
-            logError(std::string("Could not resolve all app-services dependencies: ") + sdk::dependencyStatusName(status));
+            logError(std::string("Could not resolve all app-services dependencies: ") +
+                     sdk::dependencyStatusName(status));
         }
     });
 }

@@ -7,7 +7,7 @@
 namespace kb::game {
 
 class appServicesCode : public Component {
-public:
+  public:
     void start() override;
     static void describe(ClassBuilder<appServicesCode>& c);
 };

@@ -52,9 +52,10 @@ void gameController::start() {
     m_observers[1] = sdk::Push::addSubscriptionObserver([self](const sdk::PushSubscriptionStateChanges& ch) {
         if (auto* c = self.get()) c->Push_subscriptionObserver(ch);
     });
-    m_observers[2] = sdk::Push::addEmailSubscriptionObserver([self](const sdk::PushEmailSubscriptionStateChanges& ch) {
-        if (auto* c = self.get()) c->Push_emailSubscriptionObserver(ch);
-    });
+    m_observers[2] =
+        sdk::Push::addEmailSubscriptionObserver([self](const sdk::PushEmailSubscriptionStateChanges& ch) {
+            if (auto* c = self.get()) c->Push_emailSubscriptionObserver(ch);
+        });
 
     (void)sdk::Push::getPermissionSubscriptionState();
     PushInAppMessageTriggerExamples();
@@ -129,17 +130,23 @@ void gameController::Push_subscriptionObserver(const sdk::PushSubscriptionStateC
 }
 
 void gameController::Push_permissionObserver(const sdk::PushPermissionStateChanges& stateChanges) {
-    log(std::string("PERMISSION stateChanges.from.status: ") + sdk::pushPermissionStatusName(stateChanges.from.status));
-    log(std::string("PERMISSION stateChanges.to.status: ") + sdk::pushPermissionStatusName(stateChanges.to.status));
+    log(std::string("PERMISSION stateChanges.from.status: ") +
+        sdk::pushPermissionStatusName(stateChanges.from.status));
+    log(std::string("PERMISSION stateChanges.to.status: ") +
+        sdk::pushPermissionStatusName(stateChanges.to.status));
 }
 
-void gameController::Push_emailSubscriptionObserver(const sdk::PushEmailSubscriptionStateChanges& stateChanges) {
-    log("EMAIL stateChanges.from.status: " + stateChanges.from.emailUserId + ", " + stateChanges.from.emailAddress);
+void gameController::Push_emailSubscriptionObserver(
+    const sdk::PushEmailSubscriptionStateChanges& stateChanges) {
+    log("EMAIL stateChanges.from.status: " + stateChanges.from.emailUserId + ", " +
+        stateChanges.from.emailAddress);
     log("EMAIL stateChanges.to.status: " + stateChanges.to.emailUserId + ", " + stateChanges.to.emailAddress);
 }
 
 void gameController::describe(ClassBuilder<gameController>& c) {
-    c.field("email", &gameController::email).field("externalId", &gameController::externalId).field("idd", &gameController::idd);
+    c.field("email", &gameController::email)
+        .field("externalId", &gameController::externalId)
+        .field("idd", &gameController::idd);
     c.method("PushInAppMessageTriggerExamples", &gameController::PushInAppMessageTriggerExamples);
 }
 

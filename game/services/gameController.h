@@ -13,7 +13,7 @@
 namespace kb::game {
 
 class gameController : public Component {
-public:
+  public:
     // Scene settings.
     std::string email = "Email Address";
     std::string externalId = "External User ID";
@@ -36,7 +36,7 @@ public:
     void onDestroy() override;
     static void describe(ClassBuilder<gameController>& c);
 
-private:
+  private:
     int m_observers[3] = {0, 0, 0};
 };
 

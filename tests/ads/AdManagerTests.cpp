@@ -29,9 +29,10 @@ TEST_F(AdManagerTest, TheStartInitialisesBothSdksSubscribesOnceAndLoadsTheReward
     EXPECT_FALSE(net().videoTestMode());
     ASSERT_EQ(m_ads->rewardBasedVideo, sdk::RewardBasedVideoAd::instance());
     auto& rv = *m_ads->rewardBasedVideo;
-    for (size_t n : {rv.onAdLoaded().handlerCount(), rv.onAdFailedToLoad().handlerCount(), rv.onAdOpening().handlerCount(),
-                     rv.onAdStarted().handlerCount(), rv.onAdRewarded().handlerCount(), rv.onAdClosed().handlerCount(),
-                     rv.onAdLeavingApplication().handlerCount()})
+    for (size_t n :
+         {rv.onAdLoaded().handlerCount(), rv.onAdFailedToLoad().handlerCount(),
+          rv.onAdOpening().handlerCount(), rv.onAdStarted().handlerCount(), rv.onAdRewarded().handlerCount(),
+          rv.onAdClosed().handlerCount(), rv.onAdLeavingApplication().handlerCount()})
         EXPECT_EQ(n, 1u);
     auto loads = net().loads();
     ASSERT_EQ(loads.size(), 1u);
@@ -44,7 +45,8 @@ TEST_F(AdManagerTest, TheStartInitialisesBothSdksSubscribesOnceAndLoadsTheReward
 
 TEST_F(AdManagerTest, TheBuildsIdentifiersHaveTheirForms) {
     auto digits = [](std::string_view s) {
-        return std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        return std::all_of(s.begin(), s.end(),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
     };
     EXPECT_EQ(game::build::kVideoAdsGameId.size(), 7u);
     EXPECT_TRUE(digits(game::build::kVideoAdsGameId));
@@ -55,8 +57,10 @@ TEST_F(AdManagerTest, TheBuildsIdentifiersHaveTheirForms) {
         EXPECT_EQ(unit.size() - slash - 1, 10u) << unit;
         EXPECT_TRUE(digits(unit.substr(slash + 1)));
     }
-    EXPECT_EQ(game::build::storeListingUrl(), "https://play.google.com/store/apps/details?id=com.kerbloom.parking");
-    EXPECT_EQ(game::build::developerPageUrl(), "https://play.google.com/store/apps/developer?id=Kerbloom+Studio");
+    EXPECT_EQ(game::build::storeListingUrl(),
+              "https://play.google.com/store/apps/details?id=com.kerbloom.parking");
+    EXPECT_EQ(game::build::developerPageUrl(),
+              "https://play.google.com/store/apps/developer?id=Kerbloom+Studio");
 }
 
 TEST_F(AdManagerTest, TheMusicSettingAppliesToTheSourceOnTheAdManagersObject) {
@@ -95,13 +99,17 @@ TEST_F(AdManagerTest, OneSecondInTheSixSlotsExistInOrderAllHiddenWithTwoIntersti
         AdPosition position;
     };
     const Slot slots[] = {
-        {"bannerTop", &AdsDemoScript::bannerTop, std::string(game::build::kTopBannerUnitId), AdSize::Banner, AdPosition::Top},
+        {"bannerTop", &AdsDemoScript::bannerTop, std::string(game::build::kTopBannerUnitId), AdSize::Banner,
+         AdPosition::Top},
         {"bannerBottom", &AdsDemoScript::bannerBottom, kBannerUnit, AdSize::Banner, AdPosition::Bottom},
         {"bannerTopLeft", &AdsDemoScript::bannerTopLeft, kBannerUnit, AdSize::Banner, AdPosition::TopLeft},
         // the top-left rectangle takes the banner unit, not the rectangle unit
-        {"rectangleTopLeft", &AdsDemoScript::rectangleTopLeft, kBannerUnit, AdSize::MediumRectangle, AdPosition::TopLeft},
-        {"rectangleBottomLeft", &AdsDemoScript::rectangleBottomLeft, kRectangleUnit, AdSize::MediumRectangle, AdPosition::BottomLeft},
-        {"rectangleBottomRight", &AdsDemoScript::rectangleBottomRight, kRectangleUnit, AdSize::MediumRectangle, AdPosition::BottomRight},
+        {"rectangleTopLeft", &AdsDemoScript::rectangleTopLeft, kBannerUnit, AdSize::MediumRectangle,
+         AdPosition::TopLeft},
+        {"rectangleBottomLeft", &AdsDemoScript::rectangleBottomLeft, kRectangleUnit, AdSize::MediumRectangle,
+         AdPosition::BottomLeft},
+        {"rectangleBottomRight", &AdsDemoScript::rectangleBottomRight, kRectangleUnit,
+         AdSize::MediumRectangle, AdPosition::BottomRight},
     };
     auto made = net().creations();
     // the rewarded video (at installation), the first interstitial, the six slots, the second interstitial
@@ -123,13 +131,15 @@ TEST_F(AdManagerTest, OneSecondInTheSixSlotsExistInOrderAllHiddenWithTwoIntersti
         EXPECT_EQ(info->showCalls, 0);
         EXPECT_EQ(info->loadCalls, 1);
     }
-    // The hides after the creations: top, top-left rectangle, top-left banner, bottom, the two lower rectangles.
+    // The hides after the creations: top, top-left rectangle, top-left banner, bottom, the two lower
+    // rectangles.
     std::vector<uint64_t> hidden;
     for (auto& call : net().calls())
         if (call.kind == sdk::AdCall::Kind::Hide) hidden.push_back(call.adId);
-    EXPECT_EQ(hidden, (std::vector<uint64_t>{m_ads->bannerTop->id(), m_ads->rectangleTopLeft->id(), m_ads->bannerTopLeft->id(),
-                                             m_ads->bannerBottom->id(), m_ads->rectangleBottomLeft->id(),
-                                             m_ads->rectangleBottomRight->id()}));
+    EXPECT_EQ(hidden,
+              (std::vector<uint64_t>{m_ads->bannerTop->id(), m_ads->rectangleTopLeft->id(),
+                                     m_ads->bannerTopLeft->id(), m_ads->bannerBottom->id(),
+                                     m_ads->rectangleBottomLeft->id(), m_ads->rectangleBottomRight->id()}));
     EXPECT_EQ(made[8].format, AdFormat::Interstitial);
     EXPECT_TRUE(net().ad(made[1].id)->destroyed) << "the first request is destroyed by the second";
     EXPECT_FALSE(net().ad(made[8].id)->destroyed);
@@ -137,13 +147,16 @@ TEST_F(AdManagerTest, OneSecondInTheSixSlotsExistInOrderAllHiddenWithTwoIntersti
     EXPECT_EQ(loadsOf(AdFormat::Interstitial), 2u);
     EXPECT_FALSE(net().overlay().fullScreen) << "nothing is shown";
     // Only the top-left banner hides through its command.
-    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"ShowHideBannerTopLeft" + kHideTail, "ShowMobileInterstitial called"}));
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"ShowHideBannerTopLeft" + kHideTail,
+                                                       "ShowMobileInterstitial called"}));
 
     frames(6);
     EXPECT_EQ(m_log.count("HandleAdLoaded event received"), 6);
-    EXPECT_EQ(m_log.count("HandleInterstitialLoaded event received"), 1) << "the destroyed request never reports";
+    EXPECT_EQ(m_log.count("HandleInterstitialLoaded event received"), 1)
+        << "the destroyed request never reports";
     EXPECT_TRUE(m_ads->interstitial->isLoaded());
-    for (const Slot& s : slots) EXPECT_FALSE(net().ad((m_ads->*s.field)->id())->visible) << "loading does not show";
+    for (const Slot& s : slots)
+        EXPECT_FALSE(net().ad((m_ads->*s.field)->id())->visible) << "loading does not show";
 }
 
 TEST_F(AdManagerTest, EveryLoadTakesAFreshRequestWithTheGamesTargeting) {
@@ -171,8 +184,8 @@ TEST_F(AdManagerTest, CreateAdRequestBuildsADistinctRequestWithTheSameSettingsIn
     EXPECT_EQ(a.birthday(), (year_month_day{year{1985}, January, day{1}}));
     EXPECT_EQ(a.childDirected(), false);
     EXPECT_EQ(a.extras(), (std::vector<std::pair<std::string, std::string>>{{"color_bg", "9B30FF"}}));
-    EXPECT_EQ(a.settingOrder(), (std::vector<std::string>{"testDevice", "testDevice", "keyword", "gender", "birthday",
-                                                          "childDirected", "extra"}));
+    EXPECT_EQ(a.settingOrder(), (std::vector<std::string>{"testDevice", "testDevice", "keyword", "gender",
+                                                          "birthday", "childDirected", "extra"}));
 }
 
 TEST_F(AdManagerTest, WithTestIdsSetBeforeTheSetUpEverySlotAsksForTheTestUnit) {
@@ -209,12 +222,12 @@ const std::vector<Command>& commands() {
          "ShowHideBannerBottom" + kHideTail},
         {"ShowHideBannerTopLeft", &AdsDemoScript::bannerTopLeft, "ShowBannertopleft" + kShowTail, true,
          "ShowHideBannerTopLeft" + kHideTail},
-        {"ShowHideBannerTopLeftRectangle", &AdsDemoScript::rectangleTopLeft, "rectangleTopLeft" + kShowTail, false,
-         "rectangleTopLeft" + kHideTail},
-        {"ShowHideRectangleBottomLeft", &AdsDemoScript::rectangleBottomLeft, "ShowHideRectangleBottomLeft" + kShowTail, true,
-         "ShowHideRectangleBottomLeft" + kHideTail},
-        {"ShowHideRectangleBottomRight", &AdsDemoScript::rectangleBottomRight, "ShowHideRectangleBottomRight" + kShowTail, true,
-         "ShowHideRectangleBottomRight" + kHideTail},
+        {"ShowHideBannerTopLeftRectangle", &AdsDemoScript::rectangleTopLeft, "rectangleTopLeft" + kShowTail,
+         false, "rectangleTopLeft" + kHideTail},
+        {"ShowHideRectangleBottomLeft", &AdsDemoScript::rectangleBottomLeft,
+         "ShowHideRectangleBottomLeft" + kShowTail, true, "ShowHideRectangleBottomLeft" + kHideTail},
+        {"ShowHideRectangleBottomRight", &AdsDemoScript::rectangleBottomRight,
+         "ShowHideRectangleBottomRight" + kShowTail, true, "ShowHideRectangleBottomRight" + kHideTail},
     };
     return c;
 }
@@ -236,7 +249,8 @@ TEST_F(AdManagerTest, EachCommandWritesItsExactLineInItsOrderAndMovesOnlyItsSlot
         EXPECT_EQ(*visibleAtLine, !c.logBeforeShow);
         EXPECT_TRUE(net().ad(view->id())->visible);
         int visibleSlots = 0;
-        for (auto& b : net().overlay().banners) visibleSlots += b.visible;
+        for (auto& b : net().overlay().banners)
+            visibleSlots += b.visible;
         EXPECT_EQ(visibleSlots, 1) << "no other slot moved";
 
         m_log.clear();
@@ -258,7 +272,8 @@ TEST_F(AdManagerTest, ACommandInAnotherCaseOrAnyOtherTextDoesNothingAtAll) {
     for (const Command& c : commands()) {
         uint64_t id = (m_ads->*c.slot)->id();
         auto before = *net().ad(id);
-        for (const char* text : {"Show", "SHOW", "Hide", "HIDE", "", " show", "show ", "shown", "hid", "on"}) {
+        for (const char* text :
+             {"Show", "SHOW", "Hide", "HIDE", "", " show", "show ", "shown", "hid", "on"}) {
             m_log.clear();
             ASSERT_TRUE(m_ads->call(c.op, text));
             EXPECT_TRUE(m_log.lines().empty()) << c.op << " '" << text << "'";
@@ -280,7 +295,8 @@ TEST_F(AdManagerTest, CommandsBeforeTheSlotsExistDoNothing) {
     }
     EXPECT_TRUE(m_log.lines().empty());
     frames(60);
-    for (const Command& c : commands()) EXPECT_FALSE(net().ad((m_ads->*c.slot)->id())->visible);
+    for (const Command& c : commands())
+        EXPECT_FALSE(net().ad((m_ads->*c.slot)->id())->visible);
 }
 
 TEST_F(AdManagerTest, ShowThenHideInOneFrameLeavesTheSlotHiddenWithBothLines) {
@@ -355,7 +371,8 @@ TEST_F(AdManagerTest, BannerEventsWriteTheirLines) {
     m_log.clear();
     ASSERT_TRUE(net().clickBanner(m_ads->bannerTop->id()));
     eng().step();
-    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"HandleAdOpened event received", "HandleAdLeftApplication event received",
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"HandleAdOpened event received",
+                                                       "HandleAdLeftApplication event received",
                                                        "HandleAdClosed event received"}));
 }
 

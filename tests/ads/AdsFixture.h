@@ -33,7 +33,7 @@ inline void routed(const std::string& what) {
 }
 
 class MenuControllerStandIn : public Component {
-public:
+  public:
     void FinishResultOfRewardMainMenu() { routed("MenuController.FinishResultOfRewardMainMenu"); }
     static void describe(ClassBuilder<MenuControllerStandIn>& c) {
         c.method("FinishResultOfRewardMainMenu", &MenuControllerStandIn::FinishResultOfRewardMainMenu);
@@ -41,7 +41,7 @@ public:
 };
 
 class FinishScriptStandIn : public Component {
-public:
+  public:
     std::string label = "level";
     void RewardedvideoResult() { routed(label + ".RewardedvideoResult"); }
     void FailedCanvasShow() { routed(label + ".FailedCanvasShow"); }
@@ -58,7 +58,7 @@ inline constexpr const char* kRectangleUnit = "ca-app-pub-1111111111111111/44444
 inline constexpr const char* kInterstitialUnit = "ca-app-pub-1111111111111111/5555555555";
 
 class AdsFixture : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         game::registerAdsTypes();
@@ -69,15 +69,17 @@ protected:
         writeScene("Splash", std::string(R"({"objects":[{"name":"AdsManager","components":[
             {"type":"AudioSource","fields":{"volume":0.4}},
             {"type":"AdsDemoScript","fields":{"videoAdsGameId":"0000000","mobileAdsAppId":")") +
-                                 kAppId + R"(","bannerUnitId":")" + kBannerUnit + R"(","rectangleBannerUnitId":")" +
-                                 kRectangleUnit + R"(","interstitialUnitId":")" + kInterstitialUnit + R"("}}]}]})");
+                                 kAppId + R"(","bannerUnitId":")" + kBannerUnit +
+                                 R"(","rectangleBannerUnitId":")" + kRectangleUnit +
+                                 R"(","interstitialUnitId":")" + kInterstitialUnit + R"("}}]}]})");
         // Each scene also holds a stray controller of the other kind: routing goes by the scene's name.
         writeScene("MainMenu", R"({"objects":[{"name":"Menu","components":[{"type":"MenuController"}]},
             {"name":"Stray","components":[{"type":"finishscript","fields":{"label":"stray"}}]}]})");
         writeScene("GamePlay", R"({"objects":[{"name":"Level","components":[{"type":"finishscript"}]},
             {"name":"Stray","components":[{"type":"MenuController"}]}]})");
-        writeScene("GamePlay 2",
-                   R"({"objects":[{"name":"Level","components":[{"type":"finishscript","fields":{"label":"level2"}}]}]})");
+        writeScene(
+            "GamePlay 2",
+            R"({"objects":[{"name":"Level","components":[{"type":"finishscript","fields":{"label":"level2"}}]}]})");
         writeScene("Empty", R"({"objects":[]})");
     }
 
@@ -106,12 +108,14 @@ protected:
     uint64_t rewardedId() const { return m_ads->rewardBasedVideo->id(); }
     size_t loadsOf(sdk::AdFormat f) {
         size_t n = 0;
-        for (auto& l : net().loads()) n += l.format == f;
+        for (auto& l : net().loads())
+            n += l.format == f;
         return n;
     }
     int toasts(const std::string& text) const {
         int n = 0;
-        for (auto& t : sdk::AndroidBridge::toasts()) n += t.text == text;
+        for (auto& t : sdk::AndroidBridge::toasts())
+            n += t.text == text;
         return n;
     }
 

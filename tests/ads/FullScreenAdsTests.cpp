@@ -15,7 +15,7 @@ const char* kSkippedLine = "QVTR The ad Video was skipped before reaching the en
 const char* kFailedLine = "QVTR The ad Video failed to be shown.";
 
 class FullScreenAdsTest : public AdsFixture {
-protected:
+  protected:
     void SetUp() override {
         AdsFixture::SetUp();
         sdk::AndroidBridge::clearRecords();
@@ -105,7 +105,8 @@ TEST_F(FullScreenAdsTest, InterstitialVideoMobileTriesTheVideoThenTheInterstitia
         EXPECT_EQ(net().videoShows("video"), c.videoShown ? 1 : 0);
         EXPECT_EQ(net().ad(inter)->showCalls, c.interstitialShown ? 1 : 0);
         EXPECT_EQ(loadsOf(AdFormat::Interstitial), loads + (c.requested ? 1 : 0));
-        EXPECT_EQ(m_ads->interstitial->id() == inter, !c.requested) << "left alone unless a new one was needed";
+        EXPECT_EQ(m_ads->interstitial->id() == inter, !c.requested)
+            << "left alone unless a new one was needed";
         EXPECT_FALSE(net().ad(inter)->destroyed && !c.requested);
     }
 }
@@ -159,7 +160,8 @@ TEST_F(FullScreenAdsTest, TheRewardedFallbackGoesVideoAdsThenMobileThenAToast) {
         m_runtime = nullptr;
         sdk::AndroidBridge::clearRecords();
         install();
-        if (!c.mobileLoaded) net().scriptLoad({AdFormat::RewardedVideo, {}, LoadOutcome::noFill(), std::nullopt});
+        if (!c.mobileLoaded)
+            net().scriptLoad({AdFormat::RewardedVideo, {}, LoadOutcome::noFill(), std::nullopt});
         bootAndSetUp();
         frames(6);
         net().setPlacementReady("rewardedVideo", c.videoReady);
@@ -373,14 +375,18 @@ TEST_F(FullScreenAdsTest, ARepeatedRewardOrCloseIsNotPaidOrRoutedTwice) {
         net().scriptView({AdFormat::RewardedVideo, ViewerAction::Wait});
         m_ads->Show_New_Rewarded_Video_Mobile();
         m_log.clear();
-        for (int i = 0; i < 3; ++i) net().raiseEvent(rewardedId(), AdEventKind::Rewarded, {{}, {"coins", 10}});
-        for (int i = 0; i < 2; ++i) net().raiseEvent(rewardedId(), AdEventKind::Closed);
+        for (int i = 0; i < 3; ++i)
+            net().raiseEvent(rewardedId(), AdEventKind::Rewarded, {{}, {"coins", 10}});
+        for (int i = 0; i < 2; ++i)
+            net().raiseEvent(rewardedId(), AdEventKind::Closed);
         frames(2);
         EXPECT_EQ(allRoutes(), 1);
         EXPECT_EQ(routes(std::string(scene) == "MainMenu" ? "MenuController.FinishResultOfRewardMainMenu"
                                                           : "level.RewardedvideoResult"),
                   1);
-        EXPECT_EQ(m_log.count("warning: AdsDemoScript: the rewarded video reported its reward twice; paid once"), 2);
+        EXPECT_EQ(
+            m_log.count("warning: AdsDemoScript: the rewarded video reported its reward twice; paid once"),
+            2);
         EXPECT_EQ(loadsOf(AdFormat::RewardedVideo), 2u) << "one reload for the one show";
     }
 }
@@ -399,7 +405,8 @@ TEST_F(FullScreenAdsTest, ACloseBeforeTheRewardFailsTheLevelOnceAndPaysOnce) {
     frames(2);
     EXPECT_EQ(routes("level.FailedCanvasShow"), 1);
     EXPECT_EQ(routes("level.RewardedvideoResult"), 1);
-    EXPECT_LT(m_log.indexOf("route: level.FailedCanvasShow"), m_log.indexOf("route: level.RewardedvideoResult"));
+    EXPECT_LT(m_log.indexOf("route: level.FailedCanvasShow"),
+              m_log.indexOf("route: level.RewardedvideoResult"));
     EXPECT_EQ(allRoutes(), 2);
 }
 
@@ -429,8 +436,9 @@ TEST_F(FullScreenAdsTest, TheOtherRewardedVideoEventsWriteTheirLines) {
     net().raiseEvent(rewardedId(), AdEventKind::LeftApplication);
     net().raiseEvent(rewardedId(), AdEventKind::FailedToLoad, {"Timeout", {}});
     eng().step();
-    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"HandleRewardBasedVideoLeftApplication event received",
-                                                       "HandleRewardBasedVideoFailedToLoad event received with message: Timeout"}));
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{
+                                 "HandleRewardBasedVideoLeftApplication event received",
+                                 "HandleRewardBasedVideoFailedToLoad event received with message: Timeout"}));
 }
 
 } // namespace

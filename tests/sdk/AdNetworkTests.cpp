@@ -32,7 +32,8 @@ struct EventTape {
     }
     template <class Ad> void watch(Ad& ad) {
         ad.onAdLoaded() += [this](const sdk::AdEventArgs&) { add("loaded"); };
-        ad.onAdFailedToLoad() += [this](const sdk::AdFailedToLoadEventArgs& a) { add("failed:" + a.message); };
+        ad.onAdFailedToLoad() +=
+            [this](const sdk::AdFailedToLoadEventArgs& a) { add("failed:" + a.message); };
         ad.onAdOpening() += [this](const sdk::AdEventArgs&) { add("opening"); };
         ad.onAdClosed() += [this](const sdk::AdEventArgs&) { add("closed"); };
         ad.onAdLeavingApplication() += [this](const sdk::AdEventArgs&) { add("left"); };
@@ -40,14 +41,16 @@ struct EventTape {
     void watchRewarded(sdk::RewardBasedVideoAd& ad) {
         watch(ad);
         ad.onAdStarted() += [this](const sdk::AdEventArgs&) { add("started"); };
-        ad.onAdRewarded() += [this](const sdk::Reward& r) { add("rewarded:" + r.type + std::string(":") + std::to_string(int(r.amount))); };
+        ad.onAdRewarded() += [this](const sdk::Reward& r) {
+            add("rewarded:" + r.type + std::string(":") + std::to_string(int(r.amount)));
+        };
     }
 };
 
 sdk::AdRequest request() { return sdk::AdRequest::Builder().addKeyword("test").build(); }
 
 class AdNetworkTest : public SdkFixture {
-protected:
+  protected:
     sdk::SdkConfig config(FillMode fill = FillMode::Watch, bool viewer = false) {
         auto c = sdk::SdkConfig::forTests();
         c.adFill = fill;
@@ -125,7 +128,8 @@ TEST_F(AdNetworkTest, AScriptedLoadOverridesTheModeForTheCallItMatchesOnly) {
     three.loadAd(request());
     frames(2);
     EXPECT_TRUE(t1.events.empty());
-    EXPECT_EQ(t2.events, std::vector<std::string>{"failed:scripted failure"}) << "its own latency of 2 frames";
+    EXPECT_EQ(t2.events, std::vector<std::string>{"failed:scripted failure"})
+        << "its own latency of 2 frames";
     frames(4);
     EXPECT_EQ(t1.events, std::vector<std::string>{"loaded"}) << "unit/one did not match";
     EXPECT_EQ(t3.events, std::vector<std::string>{"loaded"}) << "the script was used up by the first match";
@@ -228,7 +232,8 @@ TEST_F(AdNetworkTest, AdsOfAnEarlierInstallationAreIgnored) {
 TEST_F(AdNetworkTest, TheOverlayListsLiveBannersInCreationOrderWithSlotAndState) {
     install(config());
     sdk::BannerView top("unit/top", sdk::AdSize::Banner, sdk::AdPosition::Top);
-    sdk::BannerView rect(sdk::MobileAds::kTestBannerUnitId, sdk::AdSize::MediumRectangle, sdk::AdPosition::BottomLeft);
+    sdk::BannerView rect(sdk::MobileAds::kTestBannerUnitId, sdk::AdSize::MediumRectangle,
+                         sdk::AdPosition::BottomLeft);
     sdk::BannerView gone("unit/gone", sdk::AdSize::Banner, sdk::AdPosition::Bottom);
     top.loadAd(request());
     rect.show();
@@ -326,7 +331,8 @@ TEST_F(AdNetworkTest, TheViewerWatchesARewardedVideoToItsRewardThenCloses) {
     EXPECT_NEAR(o.fullScreen->secondsLeft, 1.0 / 60, 1e-3);
     EXPECT_EQ(tape.events, (std::vector<std::string>{"loaded", "opening", "started"}));
     frames(1);
-    EXPECT_EQ(tape.events, (std::vector<std::string>{"loaded", "opening", "started", "rewarded:coins:10", "closed"}));
+    EXPECT_EQ(tape.events,
+              (std::vector<std::string>{"loaded", "opening", "started", "rewarded:coins:10", "closed"}));
     EXPECT_FALSE(net().overlay().fullScreen);
 }
 
@@ -359,7 +365,8 @@ TEST_F(AdNetworkTest, WithNobodyWatchingTheUiEndsTheAd) {
     EXPECT_TRUE(net().close());
     EXPECT_FALSE(net().close());
     eng().step();
-    EXPECT_EQ(tape.events, (std::vector<std::string>{"loaded", "opening", "started", "rewarded:coins:10", "closed"}));
+    EXPECT_EQ(tape.events,
+              (std::vector<std::string>{"loaded", "opening", "started", "rewarded:coins:10", "closed"}));
 
     ad->loadAd(request(), "unit/r");
     frames(6);
@@ -368,7 +375,8 @@ TEST_F(AdNetworkTest, WithNobodyWatchingTheUiEndsTheAd) {
     EXPECT_TRUE(net().skip());
     eng().step();
     EXPECT_EQ(tape.events.back(), "closed");
-    EXPECT_EQ(std::count(tape.events.begin(), tape.events.end(), "rewarded:coins:10"), 1) << "skipped: no second reward";
+    EXPECT_EQ(std::count(tape.events.begin(), tape.events.end(), "rewarded:coins:10"), 1)
+        << "skipped: no second reward";
 }
 
 TEST_F(AdNetworkTest, AScriptedViewerActsOnTheShowItMatches) {
@@ -414,7 +422,7 @@ TEST_F(AdNetworkTest, DestroyingAnAdOnScreenTakesItOffQuietly) {
 // ---- video ads ----
 
 class VideoAdsTest : public AdNetworkTest {
-protected:
+  protected:
     std::vector<ShowResult> results;
     sdk::ShowOptions collect() {
         return {[this](ShowResult r) { results.push_back(r); }};
@@ -563,8 +571,8 @@ TEST(AdRequest, EverySettingReadsBackInTheOrderApplied) {
     EXPECT_EQ(r1.birthday(), (year_month_day{year{2001}, March, day{4}}));
     EXPECT_EQ(r1.childDirected(), true);
     EXPECT_EQ(r1.extras(), (std::vector<std::pair<std::string, std::string>>{{"x", "1"}}));
-    EXPECT_EQ(r1.settingOrder(),
-              (std::vector<std::string>{"testDevice", "keyword", "gender", "birthday", "childDirected", "extra", "testDevice"}));
+    EXPECT_EQ(r1.settingOrder(), (std::vector<std::string>{"testDevice", "keyword", "gender", "birthday",
+                                                           "childDirected", "extra", "testDevice"}));
     EXPECT_NE(r1.serial(), r2.serial());
     EXPECT_NE(r1.serial(), 0u);
     EXPECT_TRUE(r1.sameSettings(r2));
@@ -580,8 +588,14 @@ TEST(FillModeFlag, ParsesTheFourModesExactly) {
         const char* text;
         std::optional<FillMode> mode;
     };
-    for (Case c : {Case{"watch", FillMode::Watch}, {"skip", FillMode::Skip}, {"fail", FillMode::Fail}, {"none", FillMode::None},
-                   {"Watch", std::nullopt}, {"", std::nullopt}, {"watch ", std::nullopt}, {"fill", std::nullopt}}) {
+    for (Case c : {Case{"watch", FillMode::Watch},
+                   {"skip", FillMode::Skip},
+                   {"fail", FillMode::Fail},
+                   {"none", FillMode::None},
+                   {"Watch", std::nullopt},
+                   {"", std::nullopt},
+                   {"watch ", std::nullopt},
+                   {"fill", std::nullopt}}) {
         EXPECT_EQ(sdk::parseFillMode(c.text), c.mode) << c.text;
         if (c.mode) {
             EXPECT_STREQ(sdk::fillModeName(*c.mode), c.text);

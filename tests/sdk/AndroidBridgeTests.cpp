@@ -12,7 +12,7 @@ using sdk::JavaValue;
 namespace {
 
 class AndroidBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AndroidBridge::clearRecords();
         AndroidBridge::setClock([this] { return now; });
@@ -50,13 +50,14 @@ TEST_F(AndroidBridgeTest, ASendIntentStartedOnTheActivityBecomesAShareForTheHand
     EXPECT_EQ(s.startedAt, 100);
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].text, s.text);
-    EXPECT_EQ(AndroidBridge::callLog(),
-              (std::vector<std::string>{
-                  "android.content.Intent.<init>", "android.content.Intent.ACTION_SEND", "android.content.Intent.setAction",
-                  "android.content.Intent.setType", "android.content.Intent.EXTRA_SUBJECT", "android.content.Intent.putExtra",
-                  "android.content.Intent.EXTRA_TEXT", "android.content.Intent.putExtra",
-                  "com.unity3d.player.UnityPlayer.currentActivity", "android.app.Activity.<init>",
-                  "android.app.Activity.startActivity"}));
+    EXPECT_EQ(
+        AndroidBridge::callLog(),
+        (std::vector<std::string>{"android.content.Intent.<init>", "android.content.Intent.ACTION_SEND",
+                                  "android.content.Intent.setAction", "android.content.Intent.setType",
+                                  "android.content.Intent.EXTRA_SUBJECT", "android.content.Intent.putExtra",
+                                  "android.content.Intent.EXTRA_TEXT", "android.content.Intent.putExtra",
+                                  "com.unity3d.player.UnityPlayer.currentActivity",
+                                  "android.app.Activity.<init>", "android.app.Activity.startActivity"}));
     EXPECT_TRUE(log.lines().empty()) << "nothing to warn about";
     now = 103.4;
     EXPECT_NE(AndroidBridge::visibleShare(now), nullptr);
@@ -66,7 +67,8 @@ TEST_F(AndroidBridgeTest, ASendIntentStartedOnTheActivityBecomesAShareForTheHand
 
 TEST_F(AndroidBridgeTest, TheCurrentActivityIsOneObjectThatRecordsItsCalls) {
     auto a = AndroidJavaClass::currentActivity();
-    auto b = std::get<std::shared_ptr<AndroidJavaObject>>(AndroidJavaClass("com.unity3d.player.UnityPlayer").getStatic("currentActivity"));
+    auto b = std::get<std::shared_ptr<AndroidJavaObject>>(
+        AndroidJavaClass("com.unity3d.player.UnityPlayer").getStatic("currentActivity"));
     EXPECT_EQ(a, b);
     share("s", "t");
     ASSERT_FALSE(a->calls().empty());
@@ -81,11 +83,15 @@ TEST_F(AndroidBridgeTest, IntentsThatAreNotASendOrMisspeltCallsAreWarnedAbout) {
     AndroidJavaClass::currentActivity()->call("startActivity", {std::string("not an intent")});
     AndroidJavaClass("android.content.Intent").getStatic("EXTRA_NOPE");
     EXPECT_TRUE(AndroidBridge::shares().empty());
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "warning: android bridge: android.content.Intent.putExtras has no desktop behaviour (or wrong arguments)",
-                               "warning: android bridge: no desktop activity handles the intent action 'android.intent.action.VIEW'",
-                               "warning: android bridge: startActivity needs an android.content.Intent",
-                               "warning: android bridge: no static field android.content.Intent.EXTRA_NOPE on the desktop"}));
+    EXPECT_EQ(
+        log.lines(),
+        (std::vector<std::string>{
+            "warning: android bridge: android.content.Intent.putExtras has no desktop behaviour (or wrong "
+            "arguments)",
+            "warning: android bridge: no desktop activity handles the intent action "
+            "'android.intent.action.VIEW'",
+            "warning: android bridge: startActivity needs an android.content.Intent",
+            "warning: android bridge: no static field android.content.Intent.EXTRA_NOPE on the desktop"}));
 }
 
 TEST_F(AndroidBridgeTest, AnIntentReadsBackWhatItWasGiven) {
@@ -110,7 +116,12 @@ TEST_F(AndroidBridgeTest, ALongToastIsRecordedWithItsTimeAndShowsForThreeAndAHal
         const char* visible; // null: none
     };
     // Android shows toasts one after another: the second waits for the first.
-    for (Case c : {Case{99.9, nullptr}, {100, "first"}, {103.49, "first"}, {103.5, "second"}, {106.99, "second"}, {107, nullptr}}) {
+    for (Case c : {Case{99.9, nullptr},
+                   {100, "first"},
+                   {103.49, "first"},
+                   {103.5, "second"},
+                   {106.99, "second"},
+                   {107, nullptr}}) {
         const sdk::Toast* t = AndroidBridge::visibleToast(c.at);
         if (c.visible) {
             ASSERT_NE(t, nullptr) << c.at;
@@ -119,8 +130,9 @@ TEST_F(AndroidBridgeTest, ALongToastIsRecordedWithItsTimeAndShowsForThreeAndAHal
             EXPECT_EQ(t, nullptr) << c.at;
         }
     }
-    EXPECT_EQ(AndroidBridge::callLog(), (std::vector<std::string>{"android.widget.Toast.makeText", "android.widget.Toast.show",
-                                                                   "android.widget.Toast.makeText", "android.widget.Toast.show"}));
+    EXPECT_EQ(AndroidBridge::callLog(),
+              (std::vector<std::string>{"android.widget.Toast.makeText", "android.widget.Toast.show",
+                                        "android.widget.Toast.makeText", "android.widget.Toast.show"}));
     AndroidBridge::clearRecords();
     EXPECT_TRUE(AndroidBridge::toasts().empty());
     EXPECT_TRUE(AndroidBridge::callLog().empty());

@@ -17,7 +17,8 @@ namespace {
 class AppServicesTest : public SdkFixture {};
 
 TEST_F(AppServicesTest, TheCheckCompletesOnItsOwnThreadWithTheConfiguredStatus) {
-    for (DependencyStatus s : {DependencyStatus::Available, DependencyStatus::UnavailableMissing, DependencyStatus::UnavailableUpdating}) {
+    for (DependencyStatus s : {DependencyStatus::Available, DependencyStatus::UnavailableMissing,
+                               DependencyStatus::UnavailableUpdating}) {
         SCOPED_TRACE(sdk::dependencyStatusName(s));
         makeEngine(m_content.path());
         auto cfg = sdk::SdkConfig::forTests();
@@ -82,7 +83,8 @@ TEST_F(AppServicesTest, WithoutAnInstalledSdkTheCheckFailsAtOnceAndThereIsNoApp)
     EXPECT_TRUE(task->isCompleted());
     EXPECT_EQ(task->result(), DependencyStatus::UnavailableOther);
     EXPECT_EQ(sdk::AppServicesApp::defaultInstance(), nullptr);
-    EXPECT_TRUE(m_log.contains("warning: app services: no SDK is installed; the dependency check reports UnavailableOther"));
+    EXPECT_TRUE(m_log.contains(
+        "warning: app services: no SDK is installed; the dependency check reports UnavailableOther"));
 }
 
 TEST_F(AppServicesTest, TheInstallationEndsCleanlyWhileACheckIsStillRunning) {

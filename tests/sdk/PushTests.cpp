@@ -48,12 +48,15 @@ TEST(PushMessageFormat, GoodMessagesParseAndWriteBackTheSame) {
         {R"({"kind":"receive","body":"Hello"})", PushMessageKind::Receive, "Hello", nullptr, nullptr, ""},
         {R"({"kind":"receive"})", PushMessageKind::Receive, "", nullptr, nullptr, ""},
         {R"({"kind":"receive","body":null,"data":null})", PushMessageKind::Receive, "", nullptr, nullptr, ""},
-        {R"({"kind":"open","body":"b","data":{"level":"3","car":2}})", PushMessageKind::Open, "b", R"({"level":"3","car":2})", nullptr, ""},
+        {R"({"kind":"open","body":"b","data":{"level":"3","car":2}})", PushMessageKind::Open, "b",
+         R"({"level":"3","car":2})", nullptr, ""},
         {R"({"kind":"open","data":{},"button":"b1"})", PushMessageKind::Open, "", "{}", "b1", ""},
-        {R"({"kind":"open","button":""})", PushMessageKind::Open, "", nullptr, nullptr, ""}, // an empty id is no button
+        {R"({"kind":"open","button":""})", PushMessageKind::Open, "", nullptr, nullptr,
+         ""}, // an empty id is no button
         {R"({"kind":"inapp","click":"car"})", PushMessageKind::InApp, "", nullptr, nullptr, "car"},
         {R"({"kind":"inapp","click":""})", PushMessageKind::InApp, "", nullptr, nullptr, ""},
-        {"  {\"body\":\"\\u00e9t\\u00e9\",\"kind\":\"receive\"}\n", PushMessageKind::Receive, "\xc3\xa9t\xc3\xa9", nullptr, nullptr, ""},
+        {"  {\"body\":\"\\u00e9t\\u00e9\",\"kind\":\"receive\"}\n", PushMessageKind::Receive,
+         "\xc3\xa9t\xc3\xa9", nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,8 +87,10 @@ TEST(PushMessageFormat, MalformedMessagesAreRefusedWithOneLineSayingWhy) {
         const char* reason; // a part of the error
     };
     const std::string deep = std::string(17, '[') + std::string(17, ']');
-    const std::string deepData = R"({"kind":"receive","data":)" + std::string(16, '{') + R"("a":1)" + std::string(16, '}') + "}";
-    const std::string huge = R"({"kind":"receive","body":")" + std::string(PushMessage::kMaxBytes, 'x') + R"("})";
+    const std::string deepData =
+        R"({"kind":"receive","data":)" + std::string(16, '{') + R"("a":1)" + std::string(16, '}') + "}";
+    const std::string huge =
+        R"({"kind":"receive","body":")" + std::string(PushMessage::kMaxBytes, 'x') + R"("})";
     const Case cases[] = {
         {"", "not valid JSON"},
         {"{", "not valid JSON"},
@@ -128,13 +133,14 @@ TEST(PushMessageFormat, OutsideTextInAnErrorIsShortAndPrintable) {
     ASSERT_FALSE(r.message);
     EXPECT_EQ(r.error.rfind("unknown kind \"??kkk", 0), 0u) << r.error;
     EXPECT_LT(r.error.size(), 100u);
-    for (char c : r.error) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+    for (char c : r.error)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
 }
 
 // ---- the command ----
 
 class PushCommandTest : public ::testing::Test {
-protected:
+  protected:
     int run(std::vector<std::string> args) {
         out.str({});
         err.str({});
@@ -151,11 +157,13 @@ TEST_F(PushCommandTest, EachKindWritesOneMessageTheGameReadsBack) {
         PushMessage expected;
     };
     PushMessage receive{PushMessageKind::Receive, "Hi there", std::nullopt, std::nullopt, ""};
-    PushMessage open{PushMessageKind::Open, "Your car", sdk::PushDictionary::parse(R"({"car":1,"level":"x"})"), "btn", ""};
+    PushMessage open{PushMessageKind::Open, "Your car",
+                     sdk::PushDictionary::parse(R"({"car":1,"level":"x"})"), "btn", ""};
     PushMessage inapp{PushMessageKind::InApp, "", std::nullopt, std::nullopt, "level"};
     const Case cases[] = {
         {{"receive", "--body", "Hi there"}, receive},
-        {{"push", "open", "--body", "Your car", "--data", R"({"car":1,"level":"x"})", "--button", "btn"}, open},
+        {{"push", "open", "--body", "Your car", "--data", R"({"car":1,"level":"x"})", "--button", "btn"},
+         open},
         {{"inapp", "--click", "level"}, inapp},
     };
     for (const Case& c : cases) {
@@ -173,10 +181,12 @@ TEST_F(PushCommandTest, EachKindWritesOneMessageTheGameReadsBack) {
 }
 
 TEST_F(PushCommandTest, MessagesSortInTheOrderTheyWereSent) {
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(run({"receive", "--body", std::to_string(i)}), 0);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(run({"receive", "--body", std::to_string(i)}), 0);
     auto files = filesIn(inbox());
     ASSERT_EQ(files.size(), 5u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(sdk::parsePushMessage(readFile(inbox() + "/" + files[i])).message->body, std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(sdk::parsePushMessage(readFile(inbox() + "/" + files[i])).message->body, std::to_string(i));
 }
 
 TEST_F(PushCommandTest, BadArgumentsAreExplainedAndWriteNothing) {
@@ -222,7 +232,7 @@ TEST_F(PushCommandTest, AnUnwritableInboxIsAnErrorNotACrash) {
 // ---- the inbox ----
 
 class PushInboxTest : public ::testing::Test {
-protected:
+  protected:
     void put(const std::string& name, const std::string& text) { data.write("push-inbox/" + name, text); }
     std::string dir() const { return data.path() + "/push-inbox"; }
     ScratchDir data;
@@ -249,7 +259,8 @@ TEST_F(PushInboxTest, BadMessagesAreSetAsideWithOneLineEach) {
     sdk::PushInbox inbox(dir(), 30);
     put("a.json", "{not json");
     put("b.json", R"({"kind":"open","button":3})");
-    const std::string big = R"({"kind":"receive","body":")" + std::string(PushMessage::kMaxBytes + 10, 'x') + "\"}";
+    const std::string big =
+        R"({"kind":"receive","body":")" + std::string(PushMessage::kMaxBytes + 10, 'x') + "\"}";
     put("c.json", big);
     put("d.json", R"({"kind":"teleport"})");
     put("e.json", R"({"kind":"receive","body":"fine"})");
@@ -257,17 +268,23 @@ TEST_F(PushInboxTest, BadMessagesAreSetAsideWithOneLineEach) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message.body, "fine");
     EXPECT_EQ(log.countStartingWith("error: push inbox: rejected "), 4);
-    EXPECT_TRUE(log.contains("error: push inbox: rejected d.json: unknown kind \"teleport\" (receive, open or inapp) "
-                             "(moved to rejected/)"));
+    EXPECT_TRUE(
+        log.contains("error: push inbox: rejected d.json: unknown kind \"teleport\" (receive, open or inapp) "
+                     "(moved to rejected/)"));
     int tooLarge = 0;
-    for (auto& l : log.lines()) tooLarge += l.rfind(std::string("error: push inbox: rejected c.json: too large (") + std::to_string(big.size()) + " bytes", 0) == 0;
+    for (auto& l : log.lines())
+        tooLarge += l.rfind(std::string("error: push inbox: rejected c.json: too large (") +
+                                std::to_string(big.size()) + " bytes",
+                            0) == 0;
     EXPECT_EQ(tooLarge, 1);
-    EXPECT_EQ(filesIn(inbox.rejectedDir()), (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
+    EXPECT_EQ(filesIn(inbox.rejectedDir()),
+              (std::vector<std::string>{"a.json", "b.json", "c.json", "d.json"}));
     EXPECT_TRUE(filesIn(dir()).empty());
     EXPECT_EQ(inbox.rejected(), 4);
     put("a.json", "{again");
     inbox.poll(2);
-    EXPECT_EQ(filesIn(inbox.rejectedDir()), (std::vector<std::string>{"a-1.json", "a.json", "b.json", "c.json", "d.json"}))
+    EXPECT_EQ(filesIn(inbox.rejectedDir()),
+              (std::vector<std::string>{"a-1.json", "a.json", "b.json", "c.json", "d.json"}))
         << "an earlier reject of the same name is kept";
 }
 
@@ -276,7 +293,8 @@ TEST_F(PushInboxTest, TheFolderIsListedWhenItChangesAndOtherwiseOnlyEveryFewFram
     fs::create_directories(dir());
     inbox.poll(1);
     EXPECT_EQ(inbox.listings(), 1);
-    for (int f = 2; f < 31; ++f) inbox.poll(f);
+    for (int f = 2; f < 31; ++f)
+        inbox.poll(f);
     EXPECT_EQ(inbox.listings(), 1) << "an unchanged folder costs a stat a frame";
     inbox.poll(31);
     EXPECT_EQ(inbox.listings(), 2);
@@ -287,7 +305,8 @@ TEST_F(PushInboxTest, TheFolderIsListedWhenItChangesAndOtherwiseOnlyEveryFewFram
 
 TEST_F(PushInboxTest, AFloodIsTakenInPortionsFrameByFrame) {
     sdk::PushInbox inbox(dir(), 30);
-    for (int i = 0; i < 40; ++i) put(std::string("m").append(std::to_string(100 + i)).append(".json"), R"({"kind":"receive"})");
+    for (int i = 0; i < 40; ++i)
+        put(std::string("m").append(std::to_string(100 + i)).append(".json"), R"({"kind":"receive"})");
     EXPECT_EQ(inbox.poll(1).size(), sdk::PushInbox::kMaxPerPoll);
     EXPECT_EQ(inbox.poll(2).size(), 40 - sdk::PushInbox::kMaxPerPoll);
     EXPECT_TRUE(filesIn(dir()).empty());
@@ -296,7 +315,7 @@ TEST_F(PushInboxTest, AFloodIsTakenInPortionsFrameByFrame) {
 // ---- the service ----
 
 class PushServiceTest : public SdkFixture {
-protected:
+  protected:
     void SetUp() override {
         SdkFixture::SetUp();
         install(sdk::SdkConfig::forTests(m_data.path()));
@@ -305,7 +324,8 @@ protected:
         sdk::Push::startInit(appId)
             .handleNotificationReceived([this](const sdk::PushNotification& n) { received.push_back(n); })
             .handleNotificationOpened([this](const sdk::PushOpenedResult& r) { opened.push_back(r); })
-            .handleInAppMessageClicked([this](const sdk::InAppMessageAction& a) { clicks.push_back(a.clickName); })
+            .handleInAppMessageClicked(
+                [this](const sdk::InAppMessageAction& a) { clicks.push_back(a.clickName); })
             .endInit();
     }
     void send(std::vector<std::string> args) {
@@ -353,7 +373,8 @@ TEST_F(PushServiceTest, EachKindReachesItsHandlerWithItsRecord) {
 
 TEST_F(PushServiceTest, TheInFocusModeIsTheDisplayTypeOfWhatArrives) {
     init();
-    for (auto mode : {sdk::PushDisplayType::InAppAlert, sdk::PushDisplayType::None, sdk::PushDisplayType::Notification}) {
+    for (auto mode :
+         {sdk::PushDisplayType::InAppAlert, sdk::PushDisplayType::None, sdk::PushDisplayType::Notification}) {
         sdk::Push::setInFocusDisplaying(mode);
         rt().push().deliver({PushMessageKind::Receive, "x", std::nullopt, std::nullopt, ""});
         eng().step();
@@ -371,13 +392,15 @@ TEST_F(PushServiceTest, RequiredConsentHoldsEverythingBackUntilGiven) {
     frames(5);
     EXPECT_TRUE(received.empty());
     EXPECT_TRUE(clicks.empty());
-    EXPECT_EQ(sdk::Push::getPermissionSubscriptionState().permissionStatus.status, sdk::PushPermissionStatus::NotDetermined)
+    EXPECT_EQ(sdk::Push::getPermissionSubscriptionState().permissionStatus.status,
+              sdk::PushPermissionStatus::NotDetermined)
         << "the device does not register either";
     sdk::Push::provideUserConsent(true);
     frames(2);
     EXPECT_EQ(received.size(), 1u);
     EXPECT_EQ(clicks, std::vector<std::string>{"car"});
-    EXPECT_EQ(sdk::Push::getPermissionSubscriptionState().permissionStatus.status, sdk::PushPermissionStatus::Authorized);
+    EXPECT_EQ(sdk::Push::getPermissionSubscriptionState().permissionStatus.status,
+              sdk::PushPermissionStatus::Authorized);
 }
 
 TEST_F(PushServiceTest, InAppClicksWaitWhileInAppMessagesArePaused) {
@@ -394,15 +417,19 @@ TEST_F(PushServiceTest, InAppClicksWaitWhileInAppMessagesArePaused) {
 
 TEST_F(PushServiceTest, ObserversHearTheDeviceRegisterAndScriptedChanges) {
     std::vector<std::string> heard;
-    int p = sdk::Push::addPermissionObserver([&](const sdk::PushPermissionStateChanges& c) { heard.push_back("permission " + c.toString()); });
+    int p = sdk::Push::addPermissionObserver(
+        [&](const sdk::PushPermissionStateChanges& c) { heard.push_back("permission " + c.toString()); });
     sdk::Push::addSubscriptionObserver([&](const sdk::PushSubscriptionStateChanges& c) {
         heard.push_back("subscription " + c.from.userId + ">" + (c.to.subscribed ? "subscribed" : "not"));
     });
-    sdk::Push::addEmailSubscriptionObserver([&](const sdk::PushEmailSubscriptionStateChanges& c) { heard.push_back("email " + c.toString()); });
+    sdk::Push::addEmailSubscriptionObserver(
+        [&](const sdk::PushEmailSubscriptionStateChanges& c) { heard.push_back("email " + c.toString()); });
     init("app-42");
     eng().step();
     ASSERT_EQ(heard.size(), 2u);
-    EXPECT_EQ(heard[0], R"(permission {"from":{"status":"NotDetermined","hasPrompted":false},"to":{"status":"Authorized","hasPrompted":true}})");
+    EXPECT_EQ(
+        heard[0],
+        R"(permission {"from":{"status":"NotDetermined","hasPrompted":false},"to":{"status":"Authorized","hasPrompted":true}})");
     EXPECT_EQ(heard[1], "subscription >subscribed");
     auto st = sdk::Push::getPermissionSubscriptionState();
     EXPECT_EQ(st.subscriptionStatus.userId.size(), 36u);
@@ -412,7 +439,9 @@ TEST_F(PushServiceTest, ObserversHearTheDeviceRegisterAndScriptedChanges) {
     rt().push().raisePermissionChange({sdk::PushPermissionStatus::Denied, true});
     eng().step();
     ASSERT_EQ(heard.size(), 3u) << "the removed observer hears nothing";
-    EXPECT_EQ(heard[2], R"(email {"from":{"emailUserId":"","emailAddress":"","subscribed":false},"to":{"emailUserId":"e-1","emailAddress":"a@b.c","subscribed":true}})");
+    EXPECT_EQ(
+        heard[2],
+        R"(email {"from":{"emailUserId":"","emailAddress":"","subscribed":false},"to":{"emailUserId":"e-1","emailAddress":"a@b.c","subscribed":true}})");
 }
 
 TEST_F(PushServiceTest, TriggersAreAddedReadAndRemoved) {

@@ -16,7 +16,7 @@
 namespace kb::test {
 
 class SdkFixture : public SceneFixture {
-protected:
+  protected:
     sdk::SdkRuntime& install(sdk::SdkConfig config = sdk::SdkConfig::forTests()) {
         m_runtime = &sdk::installSdk(eng(), std::move(config));
         return *m_runtime;
@@ -31,7 +31,7 @@ protected:
 // Inside its scope a failed assertion is counted instead of failing the test; the hook that the
 // test entry installs comes back afterwards.
 class ExpectAsserts {
-public:
+  public:
     ExpectAsserts() {
         setAssertHook([this](std::string_view, std::string_view, const char*, int) { ++m_count; });
     }
@@ -42,7 +42,7 @@ public:
     }
     int count() const { return m_count.load(); }
 
-private:
+  private:
     std::atomic<int> m_count{0};
 };
 

@@ -27,14 +27,17 @@ TEST(MainThreadQueue, WorkPostedFromManyThreadsRunsOnTheMainThreadInEachThreadsO
                     ranOn.push_back(std::this_thread::get_id());
                 });
         });
-    for (auto& p : posters) p.join();
+    for (auto& p : posters)
+        p.join();
     EXPECT_EQ(q.pending(), 800u);
     EXPECT_EQ(q.drain(), 800u);
     for (int t = 0; t < 4; ++t) {
         ASSERT_EQ(seen[t].size(), 200u);
-        for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[t][i], i);
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(seen[t][i], i);
     }
-    for (auto id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+    for (auto id : ranOn)
+        EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST(MainThreadQueue, WorkPostedDuringADrainWaitsForTheNextDrain) {
@@ -142,7 +145,8 @@ TEST(SdkWorker, TasksLeftAtShutdownStillRun) {
     std::atomic<int> done{0};
     {
         sdk::SdkWorker w;
-        for (int i = 0; i < 20; ++i) w.post([&] { ++done; });
+        for (int i = 0; i < 20; ++i)
+            w.post([&] { ++done; });
     }
     EXPECT_EQ(done.load(), 20);
 }
@@ -163,10 +167,12 @@ TEST_F(SdkInstallTest, WorkRaisedOnTheWorkerIsHandledInTheNextFramesPlatformPhas
     auto& r = install();
     std::thread::id handledOn;
     int64_t handledFrame = -1;
-    r.worker().post([&] { r.mainQueue().post([&] {
-        handledOn = std::this_thread::get_id();
-        handledFrame = eng().frameCount();
-    }); });
+    r.worker().post([&] {
+        r.mainQueue().post([&] {
+            handledOn = std::this_thread::get_id();
+            handledFrame = eng().frameCount();
+        });
+    });
     EXPECT_EQ(handledFrame, -1) << "nothing runs outside a frame";
     eng().step();
     EXPECT_EQ(handledFrame, 1);

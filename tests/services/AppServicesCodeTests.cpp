@@ -12,11 +12,12 @@ using sdk::DependencyStatus;
 namespace {
 
 class AppServicesCodeTest : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         game::registerServicesTypes();
-        writeScene("Services", R"({"objects":[{"name":"AppServices","components":[{"type":"appServicesCode"}]}]})");
+        writeScene("Services",
+                   R"({"objects":[{"name":"AppServices","components":[{"type":"appServicesCode"}]}]})");
     }
     void frames(int n) { eng().stepFrames(n); }
 };
@@ -28,11 +29,14 @@ TEST_F(AppServicesCodeTest, TheCheckEndsInTheDefaultAppOrInOneErrorLineNamingThe
     };
     const Case cases[] = {
         {DependencyStatus::Available, nullptr},
-        {DependencyStatus::UnavailableDisabled, "error: Could not resolve all app-services dependencies: UnavailableDisabled"},
-        {DependencyStatus::UnavailableMissing, "error: Could not resolve all app-services dependencies: UnavailableMissing"},
+        {DependencyStatus::UnavailableDisabled,
+         "error: Could not resolve all app-services dependencies: UnavailableDisabled"},
+        {DependencyStatus::UnavailableMissing,
+         "error: Could not resolve all app-services dependencies: UnavailableMissing"},
         {DependencyStatus::UnavailableUpdateRequired,
          "error: Could not resolve all app-services dependencies: UnavailableUpdateRequired"},
-        {DependencyStatus::UnavailableOther, "error: Could not resolve all app-services dependencies: UnavailableOther"},
+        {DependencyStatus::UnavailableOther,
+         "error: Could not resolve all app-services dependencies: UnavailableOther"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(sdk::dependencyStatusName(c.status));

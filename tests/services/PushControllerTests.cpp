@@ -22,16 +22,20 @@ namespace {
 constexpr const char* kPushAppId = "5f1c2e8a-0b7d-4c11-9a3e-kerbloom0001";
 
 class PushControllerTest : public SceneFixture {
-protected:
+  protected:
     void SetUp() override {
         SceneFixture::SetUp();
         game::registerServicesTypes();
         writeScenes();
     }
     void writeScenes() {
-        writeScene("Start", std::string(R"({"objects":[{"name":"Push","components":[{"type":"gameController","fields":{"idd":")") +
-                                kPushAppId + R"("}}]}]})");
-        for (const char* name : {"LevelSelect", "CarSelection", "MainMenu"}) writeScene(name, R"({"objects":[]})");
+        writeScene(
+            "Start",
+            std::string(
+                R"({"objects":[{"name":"Push","components":[{"type":"gameController","fields":{"idd":")") +
+                kPushAppId + R"("}}]}]})");
+        for (const char* name : {"LevelSelect", "CarSelection", "MainMenu"})
+            writeScene(name, R"({"objects":[]})");
     }
     // A new run of the game over the same data dir.
     void restart() {
@@ -91,8 +95,9 @@ TEST_F(PushControllerTest, TheStartUpSetsThePushSdkUpInOrder) {
     EXPECT_TRUE(push.hasInAppClickHandler());
     EXPECT_EQ(push.inFocusDisplaying(), sdk::PushDisplayType::Notification);
     EXPECT_EQ(push.observerCount(), 3u);
-    EXPECT_EQ(push.triggerLog(), (std::vector<std::string>{"add key=\"value\"", "get key", "add key1=\"value1\"", "add key2=2",
-                                                           "remove key", "remove key1", "remove key2", "pause false"}));
+    EXPECT_EQ(push.triggerLog(),
+              (std::vector<std::string>{"add key=\"value\"", "get key", "add key1=\"value1\"", "add key2=2",
+                                        "remove key", "remove key1", "remove key2", "pause false"}));
     EXPECT_TRUE(push.triggers().empty()) << "no trigger set at start-up remains";
     EXPECT_FALSE(push.inAppMessagesPaused());
     EXPECT_EQ(gameController::Instance(), eng().findObjectOfType<gameController>());
@@ -114,27 +119,29 @@ TEST_F(PushControllerTest, TheObserversLogTheDeviceRegisteringAndLaterChanges) {
     eng().step();
     std::string id = rt().push().state().subscriptionStatus.userId;
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(linesStarting({"PERMISSION", "SUBSCRIPTION", "EMAIL"}),
-              (std::vector<std::string>{
-                  "PERMISSION stateChanges.from.status: NotDetermined",
-                  "PERMISSION stateChanges.to.status: Authorized",
-                  R"(SUBSCRIPTION stateChanges: {"from":{"userId":"","pushToken":"","userSubscriptionSetting":true,"subscribed":false},)"
-                  R"("to":{"userId":")" + id + R"(","pushToken":"desktop-)" + id +
-                      R"(","userSubscriptionSetting":true,"subscribed":true}})",
-                  "SUBSCRIPTION stateChanges.to.userId: " + id,
-                  "SUBSCRIPTION stateChanges.to.subscribed: True",
-              }));
+    EXPECT_EQ(
+        linesStarting({"PERMISSION", "SUBSCRIPTION", "EMAIL"}),
+        (std::vector<std::string>{
+            "PERMISSION stateChanges.from.status: NotDetermined",
+            "PERMISSION stateChanges.to.status: Authorized",
+            R"(SUBSCRIPTION stateChanges: {"from":{"userId":"","pushToken":"","userSubscriptionSetting":true,"subscribed":false},)"
+            R"("to":{"userId":")" +
+                id + R"(","pushToken":"desktop-)" + id +
+                R"(","userSubscriptionSetting":true,"subscribed":true}})",
+            "SUBSCRIPTION stateChanges.to.userId: " + id,
+            "SUBSCRIPTION stateChanges.to.subscribed: True",
+        }));
     m_log.clear();
     rt().push().raiseEmailSubscriptionChange({"e-7", "player@example.com", true});
     rt().push().raiseSubscriptionChange({id, "t", false, false});
     rt().push().raisePermissionChange({sdk::PushPermissionStatus::Denied, true});
     eng().step();
-    EXPECT_EQ(linesStarting({"PERMISSION", "SUBSCRIPTION stateChanges.to", "EMAIL"}),
-              (std::vector<std::string>{"EMAIL stateChanges.from.status: , ", "EMAIL stateChanges.to.status: e-7, player@example.com",
-                                        "SUBSCRIPTION stateChanges.to.userId: " + id,
-                                        "SUBSCRIPTION stateChanges.to.subscribed: False",
-                                        "PERMISSION stateChanges.from.status: Authorized",
-                                        "PERMISSION stateChanges.to.status: Denied"}));
+    EXPECT_EQ(
+        linesStarting({"PERMISSION", "SUBSCRIPTION stateChanges.to", "EMAIL"}),
+        (std::vector<std::string>{
+            "EMAIL stateChanges.from.status: , ", "EMAIL stateChanges.to.status: e-7, player@example.com",
+            "SUBSCRIPTION stateChanges.to.userId: " + id, "SUBSCRIPTION stateChanges.to.subscribed: False",
+            "PERMISSION stateChanges.from.status: Authorized", "PERMISSION stateChanges.to.status: Denied"}));
 }
 
 TEST_F(PushControllerTest, ObserversEndWithTheirControllerButTheStaticHandlersStayRegistered) {
@@ -162,29 +169,60 @@ TEST_F(PushControllerTest, OnlyANotificationOpenedThroughAButtonStoresItsDeepLin
         std::string extraMessage;
     };
     const Case cases[] = {
-        {"received with data", {"receive", "--body", "New levels!", "--data", R"({"level":1})"}, std::nullopt, std::nullopt,
+        {"received with data",
+         {"receive", "--body", "New levels!", "--data", R"({"level":1})"},
+         std::nullopt,
+         std::nullopt,
          {"HandleNotificationReceived body: New levels!", "displayType: Notification",
           R"([HandleNotificationReceived] message New levels!, additionalData: {"level":1})"},
          "Notification received with text: New levels!"},
-        {"received without data", {"receive", "--body", "Hi"}, std::nullopt, std::nullopt,
-         {"HandleNotificationReceived body: Hi", "displayType: Notification", "[HandleNotificationReceived] Additional Data == null"},
+        {"received without data",
+         {"receive", "--body", "Hi"},
+         std::nullopt,
+         std::nullopt,
+         {"HandleNotificationReceived body: Hi", "displayType: Notification",
+          "[HandleNotificationReceived] Additional Data == null"},
          "Notification received with text: Hi"},
-        {"opened by tapping it", {"open", "--body", "Tap", "--data", R"({"level":"5"})"}, std::nullopt, std::nullopt,
-         {"HandleNotificationOpened body: Tap", R"([HandleNotificationOpened] message Tap, additionalData: {"level":"5"})"},
+        {"opened by tapping it",
+         {"open", "--body", "Tap", "--data", R"({"level":"5"})"},
+         std::nullopt,
+         std::nullopt,
+         {"HandleNotificationOpened body: Tap",
+          R"([HandleNotificationOpened] message Tap, additionalData: {"level":"5"})"},
          "Notification opened with text: Tap"},
-        {"button, level", {"open", "--body", "Go", "--data", R"({"level":"5"})", "--button", "b1"}, 50, std::nullopt,
-         {"HandleNotificationOpened body: Go", R"([HandleNotificationOpened] message Go, additionalData: {"level":"5"})"},
+        {"button, level",
+         {"open", "--body", "Go", "--data", R"({"level":"5"})", "--button", "b1"},
+         50,
+         std::nullopt,
+         {"HandleNotificationOpened body: Go",
+          R"([HandleNotificationOpened] message Go, additionalData: {"level":"5"})"},
          "Pressed ButtonId: b1"},
-        {"button, car", {"open", "--body", "Go", "--data", R"({"car":0})", "--button", "b2"}, std::nullopt, 50,
-         {"HandleNotificationOpened body: Go", R"([HandleNotificationOpened] message Go, additionalData: {"car":0})"},
+        {"button, car",
+         {"open", "--body", "Go", "--data", R"({"car":0})", "--button", "b2"},
+         std::nullopt,
+         50,
+         {"HandleNotificationOpened body: Go",
+          R"([HandleNotificationOpened] message Go, additionalData: {"car":0})"},
          "Pressed ButtonId: b2"},
-        {"button, both", {"open", "--body", "Go", "--data", R"({"car":null,"level":false})", "--button", "b3"}, 50, 50,
-         {"HandleNotificationOpened body: Go", R"([HandleNotificationOpened] message Go, additionalData: {"car":null,"level":false})"},
+        {"button, both",
+         {"open", "--body", "Go", "--data", R"({"car":null,"level":false})", "--button", "b3"},
+         50,
+         50,
+         {"HandleNotificationOpened body: Go",
+          R"([HandleNotificationOpened] message Go, additionalData: {"car":null,"level":false})"},
          "Pressed ButtonId: b3"},
-        {"button, no data", {"open", "--body", "Go", "--button", "b4"}, std::nullopt, std::nullopt,
-         {"HandleNotificationOpened body: Go", "[HandleNotificationOpened] Additional Data == null"}, "Pressed ButtonId: b4"},
-        {"button, other keys", {"open", "--body", "Go", "--data", R"({"Level":1,"cars":1})", "--button", "b5"}, std::nullopt,
-         std::nullopt, {"HandleNotificationOpened body: Go", R"([HandleNotificationOpened] message Go, additionalData: {"Level":1,"cars":1})"},
+        {"button, no data",
+         {"open", "--body", "Go", "--button", "b4"},
+         std::nullopt,
+         std::nullopt,
+         {"HandleNotificationOpened body: Go", "[HandleNotificationOpened] Additional Data == null"},
+         "Pressed ButtonId: b4"},
+        {"button, other keys",
+         {"open", "--body", "Go", "--data", R"({"Level":1,"cars":1})", "--button", "b5"},
+         std::nullopt,
+         std::nullopt,
+         {"HandleNotificationOpened body: Go",
+          R"([HandleNotificationOpened] message Go, additionalData: {"Level":1,"cars":1})"},
          "Pressed ButtonId: b5"},
     };
     for (const Case& c : cases) {
@@ -227,7 +265,8 @@ TEST_F(PushControllerTest, AnInAppClickOnLevelOrCarStoresTheLinkAndLoadsItsScene
         EXPECT_EQ(gameController::extraMessage, line);
         EXPECT_EQ(flag(state::kLevelOff), c.leveloff);
         EXPECT_EQ(flag(state::kCarOff), c.caroff);
-        EXPECT_EQ(eng().activeSceneName(), c.scene) << "loaded at the end of the frame that delivered the click";
+        EXPECT_EQ(eng().activeSceneName(), c.scene)
+            << "loaded at the end of the frame that delivered the click";
     }
 }
 
@@ -257,8 +296,10 @@ TEST_F(PushControllerTest, MalformedMessagesAreLoggedOnceSetAsideAndStoreNothing
         {"wrong type of click", R"({"kind":"inapp","click":["car"]})"},
         {"unknown kind", R"({"kind":"deeplink","click":"car"})"},
         {"field of another kind", R"({"kind":"inapp","click":"car","data":{"car":1}})"},
-        {"huge", R"({"kind":"open","button":"b","data":{"level":1},"body":")" + std::string(70000, 'x') + "\"}"},
-        {"nested too deep", R"({"kind":"open","button":"b","data":{"level":)" + std::string(40, '[') + std::string(40, ']') + "}}"},
+        {"huge",
+         R"({"kind":"open","button":"b","data":{"level":1},"body":")" + std::string(70000, 'x') + "\"}"},
+        {"nested too deep", R"({"kind":"open","button":"b","data":{"level":)" + std::string(40, '[') +
+                                std::string(40, ']') + "}}"},
         {"binary", std::string("\x00\xff\x7f{\"kind\"", 9)},
         {"empty", ""},
     };
