@@ -57,7 +57,8 @@ void MeshBuilder::box(Vec3 lo, Vec3 hi) {
     quad(p[4], p[5], p[7], p[6], {0, 0, 1});
 }
 
-void MeshBuilder::extrudeX(const std::vector<Vec2>& zy, float hwLow, float hwHigh, float yLow, float yHigh, float xc) {
+void MeshBuilder::extrudeX(const std::vector<Vec2>& zy, float hwLow, float hwHigh, float yLow, float yHigh, float xc, bool capLow,
+                           bool capHigh) {
     const size_t n = zy.size();
     if (n < 3) return;
     auto hw = [&](float y) {
@@ -71,8 +72,8 @@ void MeshBuilder::extrudeX(const std::vector<Vec2>& zy, float hwLow, float hwHig
     }
     auto at = [&](size_t i, float side) { return Vec3{xc + side * hw(zy[i].y), zy[i].y, zy[i].x}; };
     for (size_t i = 1; i + 1 < n; ++i) {
-        tri(at(0, 1), at(i, 1), at(i + 1, 1), {1, 0, 0});
-        tri(at(0, -1), at(i, -1), at(i + 1, -1), {-1, 0, 0});
+        if (capHigh) tri(at(0, 1), at(i, 1), at(i + 1, 1), {1, 0, 0});
+        if (capLow) tri(at(0, -1), at(i, -1), at(i + 1, -1), {-1, 0, 0});
     }
     for (size_t i = 0; i < n; ++i) {
         size_t j = (i + 1) % n;

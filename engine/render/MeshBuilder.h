@@ -44,8 +44,9 @@ public:
     void box(Vec3 lo, Vec3 hi);
     // A convex polygon given in the (z, y) plane, extruded across x. The half width can narrow
     // from `halfWidthLow` at y = yLow to `halfWidthHigh` at y = yHigh (a car's tumblehome).
+    // `capLow` / `capHigh`: close the -x / +x end (off where another piece continues the shape).
     void extrudeX(const std::vector<Vec2>& zy, float halfWidthLow, float halfWidthHigh, float yLow, float yHigh,
-                  float xCentre = 0);
+                  float xCentre = 0, bool capLow = true, bool capHigh = true);
     // A (possibly tapered) cylinder along an axis: "y" (upright), "x" or "z". Radii at the two ends.
     void cylinder(Vec3 centre, char axis, float r0, float r1, float halfLength, int segments, bool caps = true);
     // A disc facing up (+y) or down, at `centre`.

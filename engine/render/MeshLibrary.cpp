@@ -113,7 +113,8 @@ MeshData buildBarrier() {
     for (int i = 0; i < 6; ++i) {
         if (i % 2 == 0) b.painted(0.85f, 0.12f, 0.1f);
         else b.fixed(0.95f, 0.95f, 0.93f);
-        b.extrudeX(profile, 0.25f, 0.25f, 0, 0.9f, -1.25f + 0.5f * static_cast<float>(i));
+        // One block in six bands: the ends are closed, the joins between bands are not.
+        b.extrudeX(profile, 0.25f, 0.25f, 0, 0.9f, -1.25f + 0.5f * static_cast<float>(i), i == 0, i == 5);
     }
     return b.build();
 }

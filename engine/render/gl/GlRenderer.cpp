@@ -270,6 +270,10 @@ GlRenderer::~GlRenderer() { m_impl->release(); }
 
 void GlRenderer::contextLost() { m_impl->alive = false; }
 
+void GlRenderer::finish() {
+    if (m_impl->alive) m_impl->api.Finish();
+}
+
 std::string GlRenderer::description() const { return m_impl->api.version + " (" + m_impl->api.renderer + ")"; }
 
 void GlRenderer::setViewport(int w, int h) {

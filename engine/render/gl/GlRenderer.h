@@ -43,6 +43,8 @@ public:
     const RenderStats& stats() const { return m_stats; }
     // The frame just drawn (call before the swap), rows top to bottom.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    // Waits until the GPU has done everything asked of it (benchmarks time whole frames).
+    void finish();
     // The context is gone (window closed first): from now on no GL call is made, not even to free.
     void contextLost();
     // "OpenGL ES 3.0 Mesa ... (llvmpipe ...)".

@@ -65,11 +65,13 @@ float shadowAt(vec3 p, vec3 n) {
     vec4 l = uLightViewProj * vec4(p + n * 0.06, 1.0);
     vec3 s = l.xyz / l.w * 0.5 + 0.5;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadowMap, vec3(s.xy + vec2(float(x), float(y)) * uShadowTexel, s.z - 0.0012));
-    return sum / 9.0;
+    // Four filtered taps half a texel apart: a soft edge for the price of four lookups.
+    float z = s.z - 0.0012;
+    float sum = texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
+    sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, z));
+    sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, z));
+    sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * uShadowTexel, z));
+    return sum * 0.25;
 }
 
 void main() {
