@@ -1,7 +1,7 @@
 #pragma once
 // The autopilot in play: an engine system that, in a gameplay scene, drives the car the level
 // controller spawned. When a new car appears it reads the shown level's map (the level object
-// "Level N" comes from levels/levelNN.txt), takes the car's spec and pose, and plans the course from
+// "Level N" comes from levels/levelNN.txt), takes the car's dimensions and pose, and plans the course from
 // where the car stands: from the spawn, or, after a placement on a checkpoint, from the stop after
 // that checkpoint. Then, every frame in the platform-events phase (before the frame's physics),
 // it writes the next drive command to input().driveOverride, which the vehicle input hands to the

@@ -20,7 +20,7 @@ std::string where(const game::Pose& p) {
 
 RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& spec, const RunOptions& options) {
     RunResult r;
-    game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec));
+    game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), options.pilot);
     const auto& plan = pilot.plan(course.spawn);
     r.planSeconds = plan.seconds;
     if (!plan.ok) {
@@ -41,6 +41,7 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
     KinematicCar car(spec, course.spawn, options.faults);
     std::vector<bool> coinTaken(course.coins.size()), canTaken(course.fuelCans.size()), cpTaken(course.checkpoints.size());
     float fuel = 1;
+    int lastRefill = 0;
     for (int frame = 1; frame <= options.maxFrames; ++frame) {
         DriveCommand cmd = pilot.drive(car.pose(), car.speed(), options.dt);
         car.step(cmd, options.dt);
@@ -91,6 +92,8 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
                 canTaken[i] = true;
                 ++r.refills;
                 fuel = 1;
+                r.worstStretch = std::max(r.worstStretch, frame - lastRefill);
+                lastRefill = frame;
             }
         for (size_t i = 0; i < course.checkpoints.size(); ++i)
             if (!cpTaken[i] && game::overlaps(body, course.checkpoints[i].trigger)) {
@@ -111,6 +114,7 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
                 return r;
             }
             r.cleared = true;
+            r.worstStretch = std::max(r.worstStretch, frame + kClearDelayFrames - lastRefill);
             r.fuelAtClear = std::max(0.0f, fuel - kClearDelayFrames * course.fuelRate);
             r.lowestFuel = std::min(r.lowestFuel, r.fuelAtClear);
             r.replans = pilot.replans();

@@ -27,10 +27,19 @@ struct RunResult {
     int replans = 0;
     float forwardMetres = 0, reverseMetres = 0;
     float worstTracking = 0;   // metres between the rear axle and the planned path, at worst
+    int worstStretch = 0;      // most frames between refills (or the start, or the clear screen)
 };
 
 struct RunOptions {
     CarFaults faults;
+    // The planner's time caps guard the game's frame; in tests they would make the outcome depend
+    // on how busy the machine is, so by default the searches stop only at their expansion limits.
+    game::autopilot::AutopilotOptions pilot = untimed();
+    static game::autopilot::AutopilotOptions untimed() {
+        game::autopilot::AutopilotOptions o;
+        o.planner.coarse.timeLimit = o.planner.fine.timeLimit = 1e9;
+        return o;
+    }
     int maxFrames = 60 * 300;
     float dt = 1.0f / 60.0f;
 };

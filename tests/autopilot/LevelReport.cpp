@@ -1,5 +1,7 @@
 // Prints how the autopilot does on the shipped levels with every car, on the kinematic model:
-//   kb_level_report [--faults] [level ...]
+//   kb_level_report [--faults] [--draw CAR] [--suggest-fuel] [level | file ...]
+// --suggest-fuel prints, for each level, the fuel rate at which the car that needs most leaves
+// 60% (level 1) to 35% (level 60) of a tank at its emptiest.
 // One row a level: for each car the frames to the bay and the least fuel the tank held, then the
 // planning time. Not a test: the numbers are for reading (the tests hold the limits).
 #include "CourseRun.h"
@@ -43,6 +45,8 @@ void draw(const game::CourseLayout& course, const vehicle::CarSpec& spec) {
 int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::string drawCar;
+    bool suggest = false;
+    std::vector<std::string> suggestions;
     test::RunOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
         std::snprintf(rel, sizeof rel, "levels/level%02d.txt", std::atoi(a.c_str()));
         if (a == "--faults") options.faults = {0.8f, 3};
         else if (a == "--draw" && i + 1 < argc) drawCar = argv[++i];
+        else if (a == "--suggest-fuel") suggest = true;
         else if (a.find('.') != std::string::npos) files.push_back(a);
         else files.push_back(std::string(KB_CONTENT_DIR) + "/" + rel);
     }
@@ -79,10 +84,14 @@ int main(int argc, char** argv) {
             if (drawCar == spec.name) draw(*course, spec);
         std::printf("%-5d %-28.28s", course->number, course->title.c_str());
         double plan = 0;
+        int worst = 0, totalFrames = 0;
         std::vector<std::string> notes;
         for (const auto& spec : vehicle::kCarSpecs) {
             auto r = test::runCourse(*course, spec, options);
             plan += r.planSeconds;
+            worst = std::max(worst, r.worstStretch);
+            totalFrames = std::max(totalFrames, r.frames);
+            if (std::getenv("KB_PLANTIME")) std::fprintf(stderr, "[%s %.2fs replans %d] ", std::string(spec.name).c_str(), r.planSeconds, r.replans);
             if (r.cleared)
                 std::printf(" %5d f %3.0f%% %c%d", r.frames, static_cast<double>(r.lowestFuel * 100), r.replans ? '!' : ' ',
                             r.directionChanges);
@@ -95,10 +104,18 @@ int main(int argc, char** argv) {
             }
         }
         totalPlan += plan;
+        if (suggest && worst > 0) {
+            double use = 0.40 + 0.25 * (course->number - 1) / 59.0;
+            char line[160];
+            std::snprintf(line, sizeof line, "level %d fuel %.2g (worst stretch %d frames, longest run %d frames)", course->number,
+                          use / worst, worst, totalFrames);
+            suggestions.push_back(line);
+        }
         std::printf(" %8.0f\n", plan * 1000);
         for (const auto& note : notes) std::printf("      %s\n", note.c_str());
         std::fflush(stdout);
     }
+    for (const auto& line : suggestions) std::printf("%s\n", line.c_str());
     double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
     std::printf("planning %.2f s in all, %.2f s wall clock, %d failures\n", totalPlan, wallSeconds, failures);
     return failures ? 1 : 0;

@@ -32,9 +32,8 @@ DriveCommand Autopilot::drive(const Pose& pose, float speed, float dt) {
         float off, turn;
         m_follower.offsetFromStretch(pose, off, turn);
         if (off > m_options.replanOffset || turn > m_options.replanHeading) {
-            int stop = m_follower.currentStop();
             Path path;
-            PlanReport again = m_planner.plan(pose, stop < 0 ? 0 : static_cast<size_t>(stop), 0, path);
+            PlanReport again = m_planner.rejoin(pose, m_follower.path(), m_follower.segmentIndex(), path);
             m_report.seconds += again.seconds;
             m_report.expansions += again.expansions;
             if (again.ok) {

@@ -30,8 +30,8 @@ struct AutopilotOptions {
     int maxReplans = 30;
     // At a stop to change direction, plan again from where the car is when it is this far from
     // where the plan wanted it (metres, radians).
-    float replanOffset = 0.2f;
-    float replanHeading = 0.08f;
+    float replanOffset = 0.25f;
+    float replanHeading = 0.1f;
 };
 
 class Autopilot {

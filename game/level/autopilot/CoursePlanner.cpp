@@ -11,12 +11,28 @@ namespace kb::game::autopilot {
 namespace {
 constexpr float kGateHeadingTolerance = 1.05f; // about 60 degrees either side of the course's heading
 constexpr float kFuelReach = 0.9f;             // centre this close to a can: the body surely covers it
-constexpr float kPastTouch = 0.4f;
-constexpr float kTriggerClearance = 0.5f;             // drive on past the bay's first touch, so the car stops beyond it
+constexpr float kPastTouch = 0.4f;             // drive on past the bay's first touch, so the car stops beyond it
+constexpr float kTriggerClearance = 0.5f;      // kept between the body and the bay's trigger before the last straight
 } // namespace
 
 CoursePlanner::CoursePlanner(const CourseLayout& course, const CollisionMap& map, const CarDims& car, PlannerOptions options)
     : m_course(course), m_map(map), m_car(car), m_options(options) {}
+
+void CoursePlanner::annotateGaps(Path& path) const {
+    // How close each point runs to a wall, for the follower's speed.
+    for (auto& seg : path.segments)
+        for (auto& pt : seg.points) {
+            // Sideways: along the centre line, short of the ends by half the width.
+            Pose c = m_car.centre({pt.x, pt.z, pt.heading});
+            float half = std::max(0.0f, m_car.length / 2 - m_car.width / 2);
+            float gap = 1e9f;
+            for (int i = 0; i <= 4; ++i) {
+                float along = -half + half * static_cast<float>(i) / 2;
+                gap = std::min(gap, m_map.clearance(c.x + c.fx() * along, c.z + c.fz() * along) - m_car.width / 2);
+            }
+            pt.gap = std::max(0.0f, gap);
+        }
+}
 
 LegGoal CoursePlanner::goalFor(const RouteStop& stop) const {
     LegGoal g;
@@ -54,40 +70,89 @@ LegGoal CoursePlanner::goalFor(const RouteStop& stop) const {
     return g;
 }
 
-PlanReport CoursePlanner::plan(const Pose& startCentre, size_t firstStop, int moving, Path& out) const {
-    auto started = std::chrono::steady_clock::now();
-    PlanReport report;
-    out = Path{};
+LegResult CoursePlanner::planLeg(const Pose& rear, int direction, const LegGoal& goal, GoalDistance& guide,
+                                  PlanReport& report) const {
     float planSteer = m_car.maxSteer * m_options.steerFraction;
     HybridAStar coarse(m_map, m_car, planSteer, m_options.margin, m_options.costs);
     HybridAStar tight(m_map, m_car, planSteer, m_options.tightMargin, m_options.costs);
     HybridAStar fine(m_map, m_car, planSteer, m_options.fineMargin, m_options.costs);
+    // The bay's trigger ends the level: keep well clear of it until the last straight into the bay.
+    std::vector<OrientedBox> keepOut{m_course.bay.trigger.grown(kTriggerClearance)};
+    guide.compute(goal.region);
+    LegResult leg = coarse.plan(rear, direction, goal, guide, m_options.coarse, keepOut);
+    report.expansions += leg.expansions;
+    ++report.legs;
+    if (!leg.ok || leg.gearChanges > m_options.gearChangesBeforeFine) {
+        LegResult closer = tight.plan(rear, direction, goal, guide, m_options.coarse, keepOut);
+        report.expansions += closer.expansions;
+        if (closer.ok && (!leg.ok || closer.gearChanges < leg.gearChanges)) leg = std::move(closer);
+    }
+    if (!leg.ok || leg.gearChanges > m_options.gearChangesBeforeFine) {
+        LegResult better = fine.plan(rear, direction, goal, guide, m_options.fine, keepOut);
+        report.expansions += better.expansions;
+        ++report.fineLegs;
+        if (better.ok && (!leg.ok || better.cost < leg.cost)) leg = std::move(better);
+    }
+    return leg;
+}
+
+PlanReport CoursePlanner::rejoin(const Pose& startCentre, const Path& old, size_t segment, Path& out) const {
+    auto started = std::chrono::steady_clock::now();
+    PlanReport report;
+    if (segment >= old.segments.size() || old.segments[segment].points.empty()) {
+        report.error = "nothing to rejoin";
+        return report;
+    }
+    int stop = old.segments[segment].points.front().stop;
+    if (stop < 0 || static_cast<size_t>(stop) >= m_course.route.size() || m_course.route[static_cast<size_t>(stop)].kind == RouteStop::Bay)
+        return plan(startCentre, static_cast<size_t>(std::max(stop, 0)), 0, out);
+    // Where this leg ends on the old plan.
+    size_t endSeg = segment, endPt = 0;
+    for (size_t s = segment; s < old.segments.size(); ++s)
+        for (size_t i = 0; i < old.segments[s].points.size(); ++i)
+            if (old.segments[s].points[i].stop == stop) {
+                endSeg = s;
+                endPt = i;
+            }
+    const PathPoint& q = old.segments[endSeg].points[endPt];
+    LegGoal goal;
+    goal.kind = LegGoal::Reach;
+    goal.park = {q.x, q.z, q.heading};
+    goal.direction = old.segments[endSeg].direction;
+    goal.region = OrientedBox::around(m_car.centre(goal.park), 0.3f, 0.3f);
+    GoalDistance guide(m_map, m_car.width / 2);
+    LegResult leg = planLeg(m_car.rearAxle(startCentre), 0, goal, guide, report);
+    if (!leg.ok) {
+        report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        report.error = "no way back onto the plan";
+        return report;
+    }
+    out = Path{};
+    for (auto lp : leg.points) {
+        lp.point.stop = stop;
+        out.append(lp.point, lp.direction);
+    }
+    for (size_t s = endSeg; s < old.segments.size(); ++s)
+        for (size_t i = s == endSeg ? endPt + 1 : 1; i < old.segments[s].points.size(); ++i)
+            out.append(old.segments[s].points[i], old.segments[s].direction);
+    annotateGaps(out);
+    report.ok = true;
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return report;
+}
+
+PlanReport CoursePlanner::plan(const Pose& startCentre, size_t firstStop, int moving, Path& out) const {
+    auto started = std::chrono::steady_clock::now();
+    PlanReport report;
+    out = Path{};
     GoalDistance guide(m_map, m_car.width / 2);
 
     Pose rear = m_car.rearAxle(startCentre);
     int direction = moving;
-    // The bay's trigger ends the level: keep well clear of it until the last straight into the bay.
-    std::vector<OrientedBox> keepFinish{m_course.bay.trigger.grown(kTriggerClearance)};
 
     for (size_t s = firstStop; s < m_course.route.size(); ++s) {
         const RouteStop& stop = m_course.route[s];
-        LegGoal goal = goalFor(stop);
-        guide.compute(goal.region);
-        const auto& keepOut = keepFinish;
-        LegResult leg = coarse.plan(rear, direction, goal, guide, m_options.coarse, keepOut);
-        report.expansions += leg.expansions;
-        ++report.legs;
-        if (!leg.ok || leg.gearChanges > m_options.gearChangesBeforeFine) {
-            LegResult closer = tight.plan(rear, direction, goal, guide, m_options.coarse, keepOut);
-            report.expansions += closer.expansions;
-            if (closer.ok && (!leg.ok || closer.gearChanges < leg.gearChanges)) leg = std::move(closer);
-        }
-        if (!leg.ok || leg.gearChanges > m_options.gearChangesBeforeFine) {
-            LegResult better = fine.plan(rear, direction, goal, guide, m_options.fine, keepOut);
-            report.expansions += better.expansions;
-            ++report.fineLegs;
-            if (better.ok && (!leg.ok || better.cost < leg.cost)) leg = std::move(better);
-        }
+        LegResult leg = planLeg(rear, direction, goalFor(stop), guide, report);
         if (!leg.ok) {
             const char* what = stop.kind == RouteStop::Checkpoint ? "checkpoint " : stop.kind == RouteStop::Fuel ? "fuel can " : "the bay";
             report.error = std::string("no way found to ") + what + (stop.kind == RouteStop::Bay ? "" : std::to_string(stop.index));
@@ -112,19 +177,7 @@ PlanReport CoursePlanner::plan(const Pose& startCentre, size_t firstStop, int mo
             }
         }
     }
-    // How close each point runs to a wall, for the follower's speed.
-    for (auto& seg : out.segments)
-        for (auto& pt : seg.points) {
-            // Sideways: along the centre line, short of the ends by half the width.
-            Pose c = m_car.centre({pt.x, pt.z, pt.heading});
-            float half = std::max(0.0f, m_car.length / 2 - m_car.width / 2);
-            float gap = 1e9f;
-            for (int i = 0; i <= 4; ++i) {
-                float along = -half + half * static_cast<float>(i) / 2;
-                gap = std::min(gap, m_map.clearance(c.x + c.fx() * along, c.z + c.fz() * along) - m_car.width / 2);
-            }
-            pt.gap = std::max(0.0f, gap);
-        }
+    annotateGaps(out);
     report.ok = true;
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return report;

@@ -22,8 +22,8 @@ struct PlannerOptions {
     float fineMargin = 0.1f;
     SearchCosts costs;
     SearchSettings coarse;
-    SearchSettings fine{0.25f, 120, 0.5f, 0.25f, 3, 400000, 3.0, 1.3f};
-    int gearChangesBeforeFine = 3; // a coarse leg with more than this is searched again, finer
+    SearchSettings fine{0.25f, 120, 0.5f, 0.25f, 3, 400000, 1.0, 1.3f};
+    int gearChangesBeforeFine = 4; // a coarse leg with more than this is searched again, finer
 };
 
 struct PlanReport {
@@ -43,10 +43,19 @@ public:
     // direction the car is rolling (0 standing).
     PlanReport plan(const Pose& startCentre, size_t firstStop, int moving, Path& out) const;
 
+    // Plans from `startCentre` back onto `old` where the leg that segment `segment` belongs to ends,
+    // and keeps the rest of `old` from there: cheaper than planning everything again. The bay's own
+    // leg is planned afresh. `out` holds the joined plan.
+    PlanReport rejoin(const Pose& startCentre, const Path& old, size_t segment, Path& out) const;
+
     const PlannerOptions& options() const { return m_options; }
 
 private:
     LegGoal goalFor(const RouteStop& stop) const;
+    // One leg, coarse first and finer when that fails or turns out fussy.
+    // How close each point runs to a wall, for the follower's speed.
+    void annotateGaps(Path& path) const;
+    LegResult planLeg(const Pose& rear, int direction, const LegGoal& goal, GoalDistance& guide, PlanReport& report) const;
 
     const CourseLayout& m_course;
     const CollisionMap& m_map;

@@ -79,7 +79,7 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
         return goal.region.contains(c.x, c.z) && std::abs(wrapAngle(rear.heading - goal.heading)) <= goal.headingTolerance;
     };
     auto nearStaging = [&](const Pose& rear, int dir) {
-        if (dir != goal.direction) return false;
+        if (goal.direction != 0 && dir != goal.direction) return false;
         float dx = rear.x - goal.park.x, dz = rear.z - goal.park.z;
         float along = dx * goal.park.fx() + dz * goal.park.fz(), across = dx * goal.park.fz() - dz * goal.park.fx();
         return std::abs(along) < 0.2f && std::abs(across) < 0.08f && std::abs(wrapAngle(rear.heading - goal.park.heading)) < 0.03f;
@@ -163,7 +163,7 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
         for (size_t i = 0; i < words.size(); ++i) {
             if (words[i].segments.empty()) continue;
             int last = words[i].segments.back().length < 0 ? -1 : 1;
-            if (last != goal.direction) continue;
+            if (goal.direction != 0 && last != goal.direction) continue;
             order.push_back({wordCost(words[i]), i});
         }
         std::sort(order.begin(), order.end());
@@ -190,7 +190,7 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
             }
             if (!ok) continue;
             if (!pts.empty()) pts.back().point.curvature = 0;
-            if (!intoBay(goal.park, pts)) continue;
+            if (goal.kind == LegGoal::Park && !intoBay(goal.park, pts)) continue;
             tail = std::move(pts);
             goalNode = idx;
             nodes[static_cast<size_t>(idx)].g += order[o].first;
@@ -214,7 +214,7 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
             std::chrono::duration<double>(Clock::now() - started).count() > settings.timeLimit)
             break;
 
-        if (goal.kind == LegGoal::Park) {
+        if (goal.kind != LegGoal::Pass) {
             float h = f - node.g;
             Pose c = m_car.centre(node.pose);
             float straight = std::hypot(c.x - m_car.centre(goal.park).x, c.z - m_car.centre(goal.park).z);

@@ -33,7 +33,7 @@ struct SearchCosts {
 };
 
 struct LegGoal {
-    enum Kind { Pass, Park } kind = Pass;
+    enum Kind { Pass, Park, Reach } kind = Pass;
     // Pass: the car's centre gets inside `region`, heading within `headingTolerance` of `heading`,
     // moving in `direction` (0: either).
     OrientedBox region;
@@ -43,6 +43,7 @@ struct LegGoal {
     // Park: the rear axle reaches `park` (lined up with the bay, short of its trigger) moving in
     // `direction`, then goes straight on until the body touches `trigger`, all of it inside `bay`.
     // A straight last stretch gives the follower room to line the car up before it is in.
+    // Reach: the rear axle ends at `park` moving in `direction` (0: either), to rejoin a plan there.
     Pose park;
     OrientedBox bay, trigger;
     float approach = 2.5f; // metres of that straight, up to the touch

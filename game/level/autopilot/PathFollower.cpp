@@ -91,8 +91,10 @@ float PathFollower::speedLimitAhead(float distance) const {
     const auto& arc = m_arc[m_segment];
     float limit = 1e9f;
     for (size_t i = m_index; i < pts.size() && arc[i] <= m_along + distance; ++i) {
-        float here = m_opt.tightSpeed + m_opt.tightGain * std::max(0.0f, pts[i].gap - m_opt.tightGap);
         float k = std::abs(pts[i].curvature);
+        // Tracking errors come from curves and changes of curvature; a straight is safe at more speed.
+        float straight = k < 0.01f ? m_opt.straightBonus : 0.0f;
+        float here = m_opt.tightSpeed + straight + m_opt.tightGain * std::max(0.0f, pts[i].gap - m_opt.tightGap);
         if (k > 1e-3f) here = std::min(here, std::max(1.0f, std::sqrt(m_opt.lateralAccel / k)));
         float ahead = std::max(0.0f, arc[i] - m_along);
         limit = std::min(limit, std::sqrt(here * here + 2.0f * m_opt.brakingPlan * ahead));

@@ -27,6 +27,7 @@ struct FollowerOptions {
     float lostDistance = 1.5f;    // metres off the path after which the follower gives up
     // Near walls the car slows down: speed limit = tightSpeed + tightGain * (gap - tightGap).
     float tightSpeed = 1.2f, tightGain = 4.0f, tightGap = 0.15f;
+    float straightBonus = 1.5f; // m/s more on straight stretches, where the car holds its line
 };
 
 class PathFollower {

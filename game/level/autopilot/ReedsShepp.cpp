@@ -210,10 +210,11 @@ float RsPath::length() const {
 }
 
 Pose ReedsShepp::advance(const Pose& p, float k, float distance) {
-    if (std::abs(k) < 1e-6f)
-        return {p.x + distance * std::sin(p.heading), p.z + distance * std::cos(p.heading), p.heading};
-    float h = p.heading + k * distance;
-    return {p.x + (std::cos(p.heading) - std::cos(h)) / k, p.z + (std::sin(h) - std::sin(p.heading)) / k, wrapAngle(h)};
+    // Along the chord of the arc: stable for any curvature, straight lines included.
+    float half = k * distance / 2;
+    float chord = std::abs(half) < 1e-4f ? distance : distance * std::sin(half) / half;
+    float mid = p.heading + half;
+    return {p.x + chord * std::sin(mid), p.z + chord * std::cos(mid), wrapAngle(p.heading + 2 * half)};
 }
 
 std::vector<RsPath> ReedsShepp::paths(const Pose& from, const Pose& to, float radius) {
