@@ -5,6 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 FUZZ_RUNS ?= 20000
 
 .PHONY: all setup configure build test test-unit test-sanitize test-fuzz play bench fuzz clean
+.PHONY: web serve-web test-web test-web-if-installed
 
 all: build
 
@@ -17,9 +18,9 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test: the suite, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, and a
-# short run of every fuzz target.
-test: test-unit test-sanitize test-fuzz
+# Every test: the suite, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer, a
+# short run of every fuzz target, and the browser tests where Emscripten and Chromium are installed.
+test: test-unit test-sanitize test-fuzz test-web-if-installed
 
 test-unit: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 900
@@ -35,6 +36,24 @@ test-fuzz: setup
 
 fuzz: setup
 	@scripts/fuzz build-fuzz 2000000
+
+# The browser build (docs/WEB.md): optional, so nothing above needs Emscripten or Chromium.
+web:
+	@scripts/setup --web
+	@scripts/web-build build-web
+
+serve-web: web
+	@scripts/web-serve build-web
+
+test-web: web
+	@scripts/web-test build-web
+
+test-web-if-installed:
+	@if command -v emcc >/dev/null 2>&1 && { [ -n "$$CHROMIUM" ] || command -v chromium >/dev/null 2>&1; }; then \
+		$(MAKE) --no-print-directory test-web; \
+	else \
+		echo "browser tests skipped: they need emcc and chromium (scripts/setup --web installs both)"; \
+	fi
 
 play: build
 	@scripts/play $(BUILD)

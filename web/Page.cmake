@@ -1,12 +1,21 @@
 # Turns an executable target of an Emscripten build into a page: NAME.html with NAME.js,
 # NAME.wasm, NAME.worker.js and, when PRELOAD is given, NAME.data holding those folders.
-#   kb_web_page(target [PRELOAD host_dir@/mount ...])
+#   kb_web_page(target [PRELOAD host_dir@/mount ...] [ARGUMENTS arg ...])
+# ARGUMENTS are the program's command line; a page address with ?args=... adds more, separated by
+# spaces (kerbloom.html?args=--ads%20none).
 # The shell (web/shell.html) and web/pre.js are the same for every page, so the pipeline check
 # in web/smoke runs exactly the settings the game runs.
 set(KB_WEB_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(kb_web_page target)
-  cmake_parse_arguments(PAGE "" "" "PRELOAD" ${ARGN})
+  cmake_parse_arguments(PAGE "" "" "PRELOAD;ARGUMENTS" ${ARGN})
+  set(args_js ${CMAKE_CURRENT_BINARY_DIR}/${target}-arguments.js)
+  set(quoted "")
+  foreach(a IN LISTS PAGE_ARGUMENTS)
+    list(APPEND quoted "'${a}'")
+  endforeach()
+  list(JOIN quoted ", " quoted)
+  file(CONFIGURE OUTPUT ${args_js} CONTENT "// Written by web/Page.cmake: the program's own command line in the page.\nModule.arguments = Module.arguments || [${quoted}];\n")
   set_target_properties(${target} PROPERTIES SUFFIX ".html")
   target_compile_options(${target} PRIVATE -pthread)
   target_link_options(${target} PRIVATE
@@ -20,6 +29,10 @@ function(kb_web_page target)
     -sINITIAL_MEMORY=268435456
     -sENVIRONMENT=web,worker
     -lidbfs.js
+    # JS helpers SDL2's browser code calls; Emscripten's own SDL2 port asks for them the same way.
+    # (From a file: the names start with $, which the build tool would otherwise get to rewrite.)
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${KB_WEB_DIR}/sdl2-js-helpers.json
+    "SHELL:--pre-js ${args_js}"
     "SHELL:--pre-js ${KB_WEB_DIR}/pre.js"
     "SHELL:--shell-file ${KB_WEB_DIR}/shell.html"
     # Debian's Emscripten has no html-minifier; without this it fails to write the page.
@@ -27,5 +40,5 @@ function(kb_web_page target)
   foreach(item IN LISTS PAGE_PRELOAD)
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${item}")
   endforeach()
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KB_WEB_DIR}/pre.js ${KB_WEB_DIR}/shell.html)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${args_js} ${KB_WEB_DIR}/pre.js ${KB_WEB_DIR}/shell.html)
 endfunction()

@@ -7,7 +7,6 @@
 #include "Rigidbody.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -276,9 +275,9 @@ bool PhysicsWorld::sameInputs(ColliderProxy& c) {
         now[n++] = q.w;
         put(t.localScale());
     }
-    bool same = n == c.inputCount;
-    // Bit patterns, not float equality: a NaN that stays a NaN is no change.
-    for (int i = 0; same && i < n; ++i) same = std::bit_cast<uint32_t>(now[i]) == std::bit_cast<uint32_t>(c.inputs[i]);
+    // Bit patterns, not float equality: a NaN that stays a NaN is no change. (memcmp rather than
+    // std::bit_cast, which the browser build's older libc++ lacks.)
+    bool same = n == c.inputCount && std::memcmp(now, c.inputs, sizeof(float) * size_t(n)) == 0;
     if (!same) {
         std::memcpy(c.inputs, now, sizeof(float) * size_t(n));
         c.inputCount = n;

@@ -13,6 +13,9 @@
 #include "engine/ui/EventSystem.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -441,8 +444,14 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     if (!I.window || !I.context) return nullptr;
     SDL_GL_MakeCurrent(I.window, I.context);
     SDL_SetWindowMinimumSize(I.window, 480, 270);
+#ifdef __EMSCRIPTEN__
+    // In a page the browser's frame callback paces the loop (runLoop); a swap interval would
+    // retime that callback, and waiting inside a frame only blocks the page.
+    I.vsync = true;
+#else
     I.vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
+#endif
 
     std::string glError;
     GlRendererOptions ro;
@@ -480,8 +489,10 @@ bool DesktopPlatform::runFrame(Engine& engine) {
     if (engine.quitRequested()) return false;
     if (I.isSuspended()) {
         // Away: wait for the window to come back without stepping or drawing.
+#ifndef __EMSCRIPTEN__
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50)) I.handle(e);
+#endif
         I.pollEvents();
         return !engine.quitRequested();
     }
@@ -505,6 +516,24 @@ bool DesktopPlatform::runFrame(Engine& engine) {
 }
 
 int DesktopPlatform::runLoop(Engine& engine) {
+#ifdef __EMSCRIPTEN__
+    // In a page the browser owns the loop: one frame per animation-frame callback. This call does
+    // not return; the page goes on after main() is left, with the engine and this platform alive.
+    struct Loop {
+        DesktopPlatform* platform;
+        Engine* engine;
+    };
+    static Loop loop;
+    loop = {this, &engine};
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* l = static_cast<Loop*>(arg);
+            if (l->platform->runFrame(*l->engine)) return;
+            emscripten_cancel_main_loop();
+            EM_ASM({ if (Module.kbEnded) Module.kbEnded(); });
+        },
+        &loop, 0, true);
+#endif
     while (runFrame(engine)) {
     }
     return m_impl->screenshotFailed ? 1 : 0;

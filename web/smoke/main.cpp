@@ -168,10 +168,8 @@ int main() {
     if (std::ifstream in(file); in) in >> visits;
     ++visits;
     if (std::ofstream out(file); out) out << visits << "\n";
+    // No call to persist it: web/pre.js writes the folder back after any change made there.
     std::printf("smoke: visits %d\n", visits);
-#ifdef __EMSCRIPTEN__
-    EM_ASM({ Module.kbPersist(); });
-#endif
 
     // The game's SDK stand-ins answer from threads of their own: so does this.
     smoke.worker = std::thread([] { g_smoke->workerAnswer = 42; });

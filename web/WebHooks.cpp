@@ -1,0 +1,109 @@
+// What the page adds to the game, and nothing else does: the browser console as the debug log,
+// and a few read-only questions the browser tests (or a player's developer tools) can ask between
+// two frames, through Module.ccall. Linked into the page only (web/CMakeLists.txt).
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/render/UiLayout.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Toggle.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Each log line as written, one console line per line: the page prints stdout with console.log.
+// Installed before main() runs, so the first line of the game is there too.
+struct ConsoleLog {
+    ConsoleLog() {
+        kb::addLogSink([](std::string_view line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        });
+    }
+} g_consoleLog;
+
+// The text handed back to JavaScript lives until the next question.
+std::string g_answer;
+
+} // namespace
+
+namespace {
+
+bool layoutNow(kb::Engine*& e, kb::UiLayout& layout, int& h) {
+    e = kb::Engine::current();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!e || !window) return false;
+    int w = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    layout.build(*e, w, h);
+    return true;
+}
+
+std::string rectText(const kb::UiElement& el, int h) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.1f %.1f %.1f %.1f", el.rect.x, h - el.rect.y - el.rect.h, el.rect.w, el.rect.h);
+    return text;
+}
+
+} // namespace
+
+extern "C" {
+
+// The scene on screen, "" before the first one.
+EMSCRIPTEN_KEEPALIVE const char* kb_web_scene() {
+    kb::Engine* e = kb::Engine::current();
+    g_answer = e ? e->activeSceneName() : std::string();
+    return g_answer.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double kb_web_frame() {
+    kb::Engine* e = kb::Engine::current();
+    return e ? static_cast<double>(e->frameCount()) : -1.0;
+}
+
+EMSCRIPTEN_KEEPALIVE int kb_web_pref(const char* key) {
+    kb::Engine* e = kb::Engine::current();
+    return e ? e->prefs().getInt(key) : 0;
+}
+
+// Where the UI element of the first active object named `path` (as --script names them) is laid
+// out now, as "x y w h" in the canvas's pixels from its top-left corner; "" when there is no such
+// object or it is not on a canvas this frame.
+EMSCRIPTEN_KEEPALIVE const char* kb_web_ui_rect(const char* path) {
+    g_answer.clear();
+    kb::Engine* e = nullptr;
+    kb::UiLayout layout;
+    int h = 0;
+    if (!layoutNow(e, layout, h)) return g_answer.c_str();
+    kb::GameObject* obj = e->find(path);
+    const kb::UiElement* el = obj ? layout.find(obj) : nullptr;
+    if (el) g_answer = rectText(*el, h);
+    return g_answer.c_str();
+}
+
+// Every Button and Toggle laid out now, one "name<TAB>x y w h<TAB>interactable" line each, in draw
+// order (later ones on top).
+EMSCRIPTEN_KEEPALIVE const char* kb_web_buttons() {
+    g_answer.clear();
+    kb::Engine* e = nullptr;
+    kb::UiLayout layout;
+    int h = 0;
+    if (!layoutNow(e, layout, h)) return g_answer.c_str();
+    for (const kb::UiElement& el : layout.elements()) {
+        bool interactable = false;
+        if (auto* b = el.object->get<kb::Button>()) interactable = b->interactable;
+        else if (auto* t = el.object->get<kb::Toggle>()) interactable = t->interactable;
+        else continue;
+        g_answer += el.object->name() + "\t" + rectText(el, h) + "\t" + (interactable ? "1" : "0") + "\n";
+    }
+    return g_answer.c_str();
+}
+
+} // extern "C"
