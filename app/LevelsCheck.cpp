@@ -209,6 +209,7 @@ const char* runOutcomeName(RunOutcome o) {
     case RunOutcome::FuelOut: return "fuel out";
     case RunOutcome::NoPlan: return "no plan";
     case RunOutcome::TimedOut: return "timed out";
+    case RunOutcome::WrongLevel: return "wrong level shown";
     case RunOutcome::Died: return "died";
     case RunOutcome::NotRun: return "not run";
     }
@@ -331,6 +332,7 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
             } else {
                 r.outcome = RunOutcome::TimedOut;
                 game::finishscript* fs = nullptr;
+                const std::string wanted = "Level " + std::to_string(level);
                 for (int f = 1; f <= maxFrames; ++f) {
                     engine.step();
                     r.frames = f;
@@ -340,7 +342,8 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
                         if (note.empty()) note = "the level scene went away";
                         break;
                     }
-                    if (shown(fs->ClearCanvas)) r.outcome = RunOutcome::Cleared;
+                    if (!fs->LevelObj || fs->LevelObj->name() != wanted) r.outcome = RunOutcome::WrongLevel;
+                    else if (shown(fs->ClearCanvas)) r.outcome = RunOutcome::Cleared;
                     else if (shown(fs->FailedCanvas)) r.outcome = RunOutcome::Crashed;
                     else if (shown(fs->FailedBeforePanel))
                         r.outcome = fs->onetimecheck ? RunOutcome::FuelOut : RunOutcome::SecondChance;

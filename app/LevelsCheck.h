@@ -2,7 +2,8 @@
 // `kerbloom levels check`: the chosen levels' files (by default all 60) are validated, then every chosen level is driven with
 // every chosen car through the real gameplay scene, the real level controller and the autopilot,
 // headless: a fresh engine per run, the store set to the level, the car and "Respawn" 4, the ad
-// network answering with no fill. A run passes when the clear screen comes up; the fail screen, the
+// network answering with no fill. A run passes when the level asked for is shown and the clear screen
+// comes up; another level shown (the scene lacks the level's object), the fail screen, the
 // second-chance panel (a barrier after a checkpoint, or an empty tank), no plan, or too long a run
 // fail it. Prints one line per run and a summary; exits 0 only when every file is valid and every
 // run passed.
@@ -26,7 +27,7 @@ struct LevelsCheckOptions {
     int maxFrames = 20000;     // about 5.5 minutes of game time
 };
 
-enum class RunOutcome : int32_t { Cleared, Crashed, SecondChance, FuelOut, NoPlan, TimedOut, Died, NotRun };
+enum class RunOutcome : int32_t { Cleared, Crashed, SecondChance, FuelOut, NoPlan, TimedOut, WrongLevel, Died, NotRun };
 const char* runOutcomeName(RunOutcome o);
 
 struct RunResult {

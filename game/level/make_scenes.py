@@ -13,7 +13,7 @@ Each gameplay scene holds, at position n - 1 of the controller's AllLevels, the 
 every level n it hosts; other positions are null. The controller's fuel rate is the lowest rate of
 the levels the scene hosts, so no level runs on less fuel than its map was laid out for.
 
-Usage: make_scenes.py [--partial] [CONTENT_DIR]   (default: the repository's content/)
+Usage: make_scenes.py [CONTENT_DIR]   (default: the repository's content/)
 """
 import json
 import os
@@ -361,10 +361,6 @@ def car_templates():
 
 
 def gameplay_scene(content, levels):
-    if PARTIAL:
-        levels = [n for n in levels if os.path.exists(os.path.join(content, level_file(n)))]
-        if not levels:
-            return None
     rate = min(fuel_rate(content, n) for n in levels)
     return {"objects": [
         {"name": "LevelController", "id": "ctrl",
@@ -378,8 +374,6 @@ def gameplay_scene(content, levels):
 
 def demo_scene(content):
     levels = list(range(1, 61))
-    if PARTIAL:
-        levels = [n for n in levels if os.path.exists(os.path.join(content, level_file(n)))]
     templates = [None] * (max(levels) + 1)
     for n in levels:
         templates[n] = "#level%d" % n
@@ -417,16 +411,8 @@ def write(path, doc):
         f.write("\n")
 
 
-PARTIAL = False
-
-
 def main():
-    global PARTIAL
     args = sys.argv[1:]
-    if args and args[0] == "--partial":
-        # While levels are still being written: leave out those without a map file.
-        PARTIAL = True
-        args = args[1:]
     content = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..", "content")
     content = os.path.normpath(content)
     for k in range(len(CARS)):
@@ -434,9 +420,7 @@ def main():
     write(os.path.join(content, "prefabs/level/ui.json"), level_ui())
     write(os.path.join(content, "prefabs/level/camera.json"), chase_camera())
     for scene, levels in SCENE_LEVELS.items():
-        doc = gameplay_scene(content, levels)
-        if doc:
-            write(os.path.join(content, "scenes", scene + ".json"), doc)
+        write(os.path.join(content, "scenes", scene + ".json"), gameplay_scene(content, levels))
     write(os.path.join(content, "scenes/Demo.json"), demo_scene(content))
 
 

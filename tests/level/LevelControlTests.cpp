@@ -86,7 +86,7 @@ TEST_F(Start, TheCarStandsOneUnitAboveTheSpawnPointWithItsRotation) {
 TEST_F(Start, ACarIndexWithNoModelSpawnsCarZeroWithOneLine) {
     struct Row {
         int32_t stored;
-        int spec;
+        int model; // the car spawned
         int lines;
     };
     const Row rows[] = {{4, 4, 0}, {0, 0, 0}, {5, 0, 1}, {-1, 0, 1}, {12, 0, 1}};
@@ -95,7 +95,7 @@ TEST_F(Start, ACarIndexWithNoModelSpawnsCarZeroWithOneLine) {
         freshGame();
         visit(5, r.stored);
         ASSERT_NE(car(), nullptr);
-        EXPECT_EQ(car()->get<vehicle::CarController>()->spec, r.spec);
+        EXPECT_EQ(car()->get<vehicle::CarController>()->spec, r.model);
         EXPECT_EQ(fallbackLines(), r.lines);
     }
 }

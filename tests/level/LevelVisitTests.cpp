@@ -169,6 +169,7 @@ TEST_P(LastLevel, TheNextButtonIsHiddenOnTheClearScreenOfLevel60Only) {
     parkCar();
     eng().stepFrames(kClearDelayFrames + 1);
     ASSERT_TRUE(shown(level()->ClearCanvas));
+    eng().step(); // the button's script first runs in the frame after its screen came up
     EXPECT_EQ(eng().find("ClearCanvas/Card/NextLevel") != nullptr, nextShown);
 }
 INSTANTIATE_TEST_SUITE_P(Levels, LastLevel, ::testing::Values(std::pair{59, true}, std::pair{60, false}, std::pair{1, true}));

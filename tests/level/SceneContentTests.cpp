@@ -4,6 +4,7 @@
 
 #include "game/level/LoadRestart.h"
 #include "game/level/LoadingTime.h"
+#include "game/level/maps/LevelParser.h"
 #include "game/menu/small/NextButton.h"
 #include "engine/render/Camera.h"
 
@@ -43,8 +44,17 @@ TEST_P(SceneContent, EveryHostedLevelSitsAtItsPositionAndNoOtherOne) {
         }
     }
     EXPECT_GT(hosted, 0);
-    EXPECT_GT(l->fuelDecreaseRate, 0.0f);
-    EXPECT_LE(l->fuelDecreaseRate, 0.01f);
+    // One rate for the scene: the lowest of its levels', so none runs on less fuel than its map asks.
+    float lowest = 1;
+    for (int n = 1; n <= highest; ++n) {
+        if (state::SceneForLevel(n) != sceneName()) continue;
+        char file[32];
+        std::snprintf(file, sizeof file, "levels/level%02d.txt", n);
+        auto parsed = game::LevelParser::parseFile(std::string(KB_TEST_CONTENT_DIR) + "/" + file, file);
+        ASSERT_TRUE(parsed.ok()) << file;
+        lowest = std::min(lowest, parsed.map.fuelRate);
+    }
+    EXPECT_FLOAT_EQ(l->fuelDecreaseRate, lowest) << "regenerate the scenes with game/level/make_scenes.py";
 }
 
 TEST_P(SceneContent, TheFiveCarModelsAreSwitchedOffPlayerVehiclesWithTheirContactRules) {
