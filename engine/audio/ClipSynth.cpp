@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace kb {
 
@@ -257,9 +258,18 @@ constexpr Entry kClips[] = {
     {"engine", engine, true}, {"music", music, true}, {"unlock", unlock, false}, {"whoosh", whoosh, false},
 };
 
+constexpr std::pair<const char*, const char*> kAliases[] = {
+    {"level_clear", "clear"}, {"level_fail", "fail"},   {"tap", "click"},       {"button", "click"},
+    {"pickup", "coin"},       {"bgm", "music"},         {"menu_music", "music"}, {"car_engine", "engine"},
+    {"buy", "unlock"},        {"purchase", "unlock"},   {"swoosh", "whoosh"},   {"transition", "whoosh"},
+};
+
 const Entry* find(const std::string& name) {
+    std::string n = name;
+    for (auto& [alias, real] : kAliases)
+        if (n == alias) n = real;
     for (auto& e : kClips)
-        if (name == e.name) return &e;
+        if (n == e.name) return &e;
     return nullptr;
 }
 
@@ -293,6 +303,15 @@ bool ClipSynth::fill(AudioClip& clip) {
 
 void ClipSynth::fillKnownClips() {
     for (auto& e : kClips) fill(*Assets::instance().clip(e.name));
+    // Aliases share the samples made for their sound rather than making them again.
+    for (auto& [alias, real] : kAliases) {
+        AudioClip& a = *Assets::instance().clip(alias);
+        if (!a.samples.empty()) continue;
+        const AudioClip& r = *Assets::instance().clip(real);
+        a.samples = r.samples;
+        a.sampleRate = r.sampleRate;
+        a.loop = r.loop;
+    }
 }
 
 } // namespace kb

@@ -8,6 +8,9 @@
 //   "music"   eight bars of a light, looping tune (C, G, Am, F twice; bass, pads, bells, drums)
 //   "unlock"  a sparkling upward chime (car bought)
 //   "whoosh"  a swept-noise swish (panels, transitions)
+// Other names the content uses for the same sounds: "level_clear" (clear), "level_fail" (fail),
+// "tap" and "button" (click), "pickup" (coin), "bgm" and "menu_music" (music), "car_engine"
+// (engine), "buy" and "purchase" (unlock), "swoosh" and "transition" (whoosh).
 // Same name, same samples: the generator is deterministic.
 #include "engine/core/Assets.h"
 

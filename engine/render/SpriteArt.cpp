@@ -578,7 +578,7 @@ void drawPicture(Painter& pt, const Entry& e, float x, float y, float w, float h
         pt.dropShadow([&](V p) { return plate.sd(p); }, 0.4f, 6 * ppu, 4 * ppu);
         pt.fill([&](V p) { return plate.sd(p); }, lin(RGB{0.16f, 0.18f, 0.22f}, 0.92f));
         BoxGeom inner{plate.x0 + w * 0.1f, plate.y0 + h * 0.1f, plate.x1 - w * 0.1f, plate.y1 - h * 0.1f, plate.r * 0.6f};
-        pt.fillGradient([&](V p) { return inner.sd(p); }, lin(RGB{0.52f, 0.55f, 0.6f}), lin(RGB{0.3f, 0.32f, 0.36f}), inner.y0, inner.y1);
+        pt.fillGradient([&](V p) { return inner.sd(p); }, lin(RGB{0.8f, 0.82f, 0.86f}), lin(RGB{0.5f, 0.52f, 0.57f}), inner.y0, inner.y1);
         int ribs = gas ? 6 : 4;
         for (int i = 0; i < ribs; ++i) {
             float ry = inner.y0 + (inner.y1 - inner.y0) * (static_cast<float>(i) + 0.7f) / (static_cast<float>(ribs) + 0.4f);

@@ -32,6 +32,9 @@ TEST(ClipSynth, EveryGameSoundIsMadeAudibleAndWithinRange) {
     EXPECT_TRUE(ClipSynth::synthesize("no such sound").empty());
     EXPECT_LT(ClipSynth::synthesize("click").size(), 44100u / 10) << "a click is short";
     EXPECT_GT(ClipSynth::synthesize("music").size(), 44100u * 8) << "a few bars of music";
+    // The names the level scenes use are the same sounds.
+    EXPECT_EQ(ClipSynth::synthesize("level_clear"), ClipSynth::synthesize("clear"));
+    EXPECT_EQ(ClipSynth::synthesize("level_fail"), ClipSynth::synthesize("fail"));
     // Different sounds are different.
     EXPECT_NE(ClipSynth::synthesize("coin"), ClipSynth::synthesize("unlock"));
 }

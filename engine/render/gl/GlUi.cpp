@@ -3,6 +3,7 @@
 #include "Shaders.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/TouchControlsModel.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -380,7 +381,12 @@ void Ui::drawElement(const UiElement& e) {
 }
 
 void Ui::drawLayout(const UiLayout& layout) {
-    for (const UiElement& e : layout.elements()) drawElement(e);
+    for (const UiElement& e : layout.elements()) {
+        drawElement(e);
+        // The driving controls sit in their canvas's order: a panel above them covers them.
+        if (auto* tc = e.object->get<TouchControls>(); tc && tc->enabled() && TouchControlsModel::shown(layout) == &e)
+            TouchControlsModel::instance().draw(*this, layout);
+    }
 }
 
 } // namespace kb::gl
