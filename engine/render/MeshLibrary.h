@@ -37,8 +37,10 @@ public:
 };
 
 // Where a car's wheels go, in the car's own space, and how big they are. The renderer draws the
-// "wheel" mesh there unless the car object has children named kWheelNames: then each wheel
-// follows its child's transform (which a car controller turns for steering and rolling).
+// "wheel" mesh there unless the car object has children named kWheelNames: then each wheel is
+// drawn at its child (with the child's own MeshRenderer if it has one, at the child's scale).
+// When a wheel pose provider is set (RenderScene.h; the app connects the vehicle package's
+// CarController) it places the wheels instead, steered and rolling, children or not.
 struct CarGeometry {
     float length, width, height, wheelBase;
     float wheelRadius, wheelWidth;

@@ -125,6 +125,20 @@ void collectRenderFrame(const Engine& engine, RenderFrame& out) {
         const GameObject& obj = r->gameObject();
         const MeshData* mesh = meshFor(r->mesh);
         Mat4 m = worldMatrix(obj);
+        // A car's wheel child with a renderer of its own: where the wheel provider says, if it
+        // knows (the controller steers and rolls it), else where the child is.
+        if (const WheelPoseProvider& provider = wheelProvider(); provider && obj.parent()) {
+            const MeshRenderer* body = obj.parent()->get<MeshRenderer>();
+            if (body && carGeometry(body->mesh)) {
+                for (size_t w = 0; w < kWheelNames.size(); ++w) {
+                    WheelPose pose;
+                    if (obj.name() != kWheelNames[w] || !provider(*obj.parent(), static_cast<int>(w), pose)) continue;
+                    Quat q = Quat::axisAngle({0, 1, 0}, pose.steerDeg) * Quat::axisAngle({1, 0, 0}, pose.spinDeg);
+                    m = worldMatrix(*obj.parent()) * Mat4::trs(pose.position, q, obj.transform().localScale());
+                    break;
+                }
+            }
+        }
         float colour[4];
         instanceColour(*r, colour);
         if (auto* mirror = obj.get<PlanarMirror>(); mirror && mirror->isActiveAndEnabled()) {

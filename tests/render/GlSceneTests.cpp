@@ -177,3 +177,52 @@ TEST_F(RenderMirror, TheClipPlaneOffsetLeavesOutWhatIsBelowIt) {
 
 } // namespace
 } // namespace kb::test
+
+namespace kb::test {
+namespace {
+
+class RenderTextures : public GlSceneTest {};
+
+TEST_F(RenderTextures, AMainTextureShowsAndIsUploadedAgainWhenItsVersionChanges) {
+    open("RenderTestMeshes");
+    Texture* tex = Assets::instance().newTexture("test-paint");
+    tex->width = tex->height = 4;
+    tex->rgba.assign(4 * 4 * 4, 0);
+    auto paint = [&](uint8_t r, uint8_t g, uint8_t b) {
+        for (size_t i = 0; i < tex->rgba.size(); i += 4) {
+            tex->rgba[i] = r;
+            tex->rgba[i + 1] = g;
+            tex->rgba[i + 2] = b;
+            tex->rgba[i + 3] = 255;
+        }
+    };
+    paint(255, 255, 255);
+    ++tex->version;
+    GameObject* box = find("GreenBox");
+    box->get<MeshRenderer>()->color = {1, 1, 1, 1};
+    box->get<MeshRenderer>()->mainTexture = tex;
+    Vec2 at = project({5.5f, 0.5f, -3.5f});
+    auto boxColour = [&](const RgbaImage& img) {
+        return img.region(static_cast<int>(at.x) - 6, static_cast<int>(at.y) - 6, static_cast<int>(at.x) + 6, static_cast<int>(at.y) + 6);
+    };
+    RegionStats white = boxColour(frame());
+    EXPECT_GT(white.meanR, 150);
+    EXPECT_GT(white.meanB, 150);
+    paint(255, 0, 0);
+    RegionStats stale = boxColour(frame());
+    EXPECT_NEAR(stale.meanB, white.meanB, 3) << "same version: the uploaded copy is used";
+    ++tex->version;
+    RegionStats red = boxColour(frame());
+    EXPECT_GT(red.meanR, 150);
+    EXPECT_LT(red.meanB, 40) << "a new version is uploaded";
+    // A texture whose pixels do not fit its size: one warning, drawn without it.
+    tex->rgba.resize(7);
+    ++tex->version;
+    RegionStats plain = boxColour(frame());
+    EXPECT_GT(plain.meanB, 150) << "untextured: the renderer's white";
+    frame();
+    EXPECT_EQ(log.countStartingWith("warning: the texture 'test-paint'"), 1);
+}
+
+} // namespace
+} // namespace kb::test

@@ -4,6 +4,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/NullRenderer.h"
 #include "engine/render/RenderScene.h"
 #include "engine/render/TouchControlsModel.h"
 #include "engine/render/UiLayout.h"
@@ -296,10 +297,23 @@ TEST_F(Gather, CarsGetFourWheelsThatFollowWheelChildrenOrTheProvider) {
         return true;
     });
     auto provided = wheelPositions();
-    setWheelPoseProvider(nullptr);
     ASSERT_EQ(provided.size(), 4u);
     EXPECT_NEAR(provided[3].z, 3, 1e-4f);
     EXPECT_NEAR(provided[3].y, 1, 1e-4f);
+    // Wheel children with renderers of their own (the car prefabs) follow the provider too.
+    GameObject* rr = eng().createObject("wheelRR", car);
+    rr->transform().setLocalPosition({5, 5, 5});
+    rr->add<MeshRenderer>()->mesh = "wheel";
+    auto withChild = wheelPositions();
+    setWheelPoseProvider(nullptr);
+    ASSERT_EQ(withChild.size(), 4u);
+    bool found = false;
+    for (Vec3 p : withChild) found = found || (std::fabs(p.z - 3) < 1e-4f && std::fabs(p.y - 1) < 1e-4f);
+    EXPECT_TRUE(found) << "the wheelRR child is drawn at the provider's pose";
+    auto plain = wheelPositions();
+    bool atChild = false;
+    for (Vec3 p : plain) atChild = atChild || std::fabs(p.x - 5) < 1e-4f;
+    EXPECT_TRUE(atChild) << "without a provider it is where the child is";
 }
 
 class Controls : public Layout {
@@ -405,6 +419,22 @@ TEST_F(Controls, HiddenControlsLetGoOfEverything) {
     EXPECT_EQ(publishes, before + 1);
     EXPECT_FALSE(published.left);
     EXPECT_EQ(TouchControlsModel::instance().widgetAt(layout, g.left), TouchControlsModel::None);
+}
+
+} // namespace
+} // namespace kb
+
+namespace kb {
+namespace {
+
+TEST(NullRendererTest, AHeadlessRunDrawsNothingButSeesEveryRenderPhase) {
+    EngineConfig cfg;
+    Engine e(cfg);
+    e.addSystem(std::make_unique<NullRenderer>());
+    e.stepFrames(3);
+    ASSERT_NE(e.system<NullRenderer>(), nullptr);
+    EXPECT_EQ(e.system<NullRenderer>()->stats().frames, 3);
+    EXPECT_EQ(e.system<NullRenderer>()->stats().drawCalls, 0);
 }
 
 } // namespace

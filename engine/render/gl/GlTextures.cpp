@@ -7,7 +7,12 @@ namespace kb::gl {
 void TextureCache::init(Api& api) { m_api = &api; }
 
 GLuint TextureCache::get(const Texture& tex) {
-    if (tex.width <= 0 || tex.height <= 0 || tex.rgba.size() < static_cast<size_t>(tex.width) * tex.height * 4) return 0;
+    if (tex.width <= 0 || tex.height <= 0 || tex.rgba.size() < static_cast<size_t>(tex.width) * tex.height * 4) {
+        if (m_warned.insert(&tex).second)
+            logWarning("the texture '" + tex.name + "' has " + std::to_string(tex.rgba.size()) + " bytes for " + std::to_string(tex.width) +
+                       " x " + std::to_string(tex.height) + " pixels; drawn without it");
+        return 0;
+    }
     Entry& e = m_entries[&tex];
     if (e.id && e.version == tex.version && e.width == tex.width && e.height == tex.height) return e.id;
     Api& gl = *m_api;

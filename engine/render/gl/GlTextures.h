@@ -5,6 +5,7 @@
 #include "engine/core/Assets.h"
 
 #include <map>
+#include <set>
 
 namespace kb::gl {
 
@@ -27,6 +28,7 @@ private:
     };
     Api* m_api = nullptr;
     std::map<const Texture*, Entry> m_entries;
+    std::set<const Texture*> m_warned;
     GLuint m_white = 0;
     int m_uploads = 0;
 };
