@@ -50,6 +50,7 @@ struct GlRenderer::Impl {
     UiLayout layout;
     std::vector<InstanceData> instances;
     std::vector<size_t> batchOffsets; // bytes into the instance buffer
+    const MeshData* groundMesh = MeshLibrary::find("ground");
     size_t mirrorOffset = 0;
     Mat4 lightViewProj;
 
@@ -242,6 +243,7 @@ void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float
         if (b.transparent != transparent) continue;
         GLuint tex = b.texture ? textures.get(*b.texture) : 0;
         api.Uniform1f(scene.uniform("uHasTex"), tex ? 1.0f : 0.0f);
+        api.Uniform1f(scene.uniform("uGrain"), b.mesh == groundMesh ? 1.0f : 0.0f);
         api.ActiveTexture(GL_TEXTURE0);
         api.BindTexture(GL_TEXTURE_2D, tex ? tex : textures.white());
         int before = stats.drawCalls;
@@ -404,6 +406,7 @@ void GlRenderer::drawFrame() {
             gl::Program& p = mirrorReady ? I.mirrorSurface : I.scene;
             I.setSceneUniforms(p, viewProj, f.eye, noClip, fog, I.options.shadows);
             gl.Uniform1f(p.uniform("uHasTex"), 0.0f);
+            gl.Uniform1f(p.uniform("uGrain"), 0.0f);
             gl.BindTexture(GL_TEXTURE_2D, I.textures.white());
             if (mirrorReady) {
                 gl.Uniform1i(p.uniform("uReflection"), 2);

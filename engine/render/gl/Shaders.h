@@ -54,6 +54,7 @@ uniform float uHasTex;
 uniform vec4 uClipPlane;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+uniform float uGrain;
 #ifdef MIRROR_SURFACE
 uniform sampler2D uReflection;
 uniform vec2 uInvViewport;
@@ -74,6 +75,13 @@ float shadowAt(vec3 p, vec3 n) {
     return sum * 0.25;
 }
 
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float valueNoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+
 void main() {
     if (dot(vec4(vWorld, 1.0), uClipPlane) < 0.0) discard;
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
@@ -85,6 +93,11 @@ void main() {
         vec4 t = texture(uTex, vUv);
         albedo *= t.rgb;
         alpha *= t.a;
+    }
+    if (uGrain > 0.5) {
+        // Asphalt: fine grain and broad, faint patches, fixed to the world.
+        float g = valueNoise(vWorld.xz * 6.0) * 0.6 + valueNoise(vWorld.xz * 0.35) * 0.4;
+        albedo *= 0.9 + 0.16 * g;
     }
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = uShadowOn > 0.5 ? shadowAt(vWorld, n) : 1.0;
