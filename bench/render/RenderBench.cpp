@@ -50,6 +50,10 @@ std::unique_ptr<Run> open(bool lot, bool shadows = true) {
     }
     DesktopOptions o;
     o.hidden = true;
+    if (const char* w = std::getenv("KB_BENCH_WIDTH")) {
+        o.width = std::atoi(w);
+        o.height = o.width * 9 / 16;
+    }
     o.audio = false;
     o.vsync = false;
     o.maxFps = 0;

@@ -155,4 +155,28 @@ Mat4 Mat4::reflection(Vec3 n, float d) {
     return r;
 }
 
+Frustum Frustum::from(const Mat4& m) {
+    Frustum f;
+    auto row = [&](int r) { return Vec4{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+    Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    auto add = [](Vec4 a, Vec4 b, float s) { return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s}; };
+    f.planes[0] = add(r3, r0, 1);
+    f.planes[1] = add(r3, r0, -1);
+    f.planes[2] = add(r3, r1, 1);
+    f.planes[3] = add(r3, r1, -1);
+    f.planes[4] = add(r3, r2, 1);
+    f.planes[5] = add(r3, r2, -1);
+    for (auto& p : f.planes) {
+        float l = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        if (l > 0) p = {p.x / l, p.y / l, p.z / l, p.w / l};
+    }
+    return f;
+}
+
+bool Frustum::intersects(Vec3 c, float r) const {
+    for (const auto& p : planes)
+        if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -r) return false;
+    return true;
+}
+
 } // namespace kb

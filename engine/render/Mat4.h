@@ -41,4 +41,12 @@ struct Mat4 {
     static Mat4 reflection(Vec3 n, float d);
 };
 
+// The six planes of a view-projection's clip volume, for culling by bounding spheres.
+struct Frustum {
+    Vec4 planes[6];
+    static Frustum from(const Mat4& viewProj);
+    // False when the sphere lies wholly outside.
+    bool intersects(Vec3 centre, float radius) const;
+};
+
 } // namespace kb

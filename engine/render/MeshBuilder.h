@@ -19,6 +19,9 @@ struct MeshVertex {
 struct MeshData {
     std::vector<MeshVertex> vertices; // a triangle list
     Vec3 boundsMin{}, boundsMax{};
+    // Flat on the ground (ground, markings, bays): casts no shadow worth a shadow-map pass, and
+    // is drawn after what stands on it so that hidden parts of it are never shaded.
+    bool flat = false;
     size_t triangleCount() const { return vertices.size() / 3; }
 };
 

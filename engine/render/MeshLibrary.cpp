@@ -271,6 +271,7 @@ std::map<std::string, std::unique_ptr<MeshData>, std::less<>> buildAll() {
         b.disc({0, 0, 0}, 0.5f, 40);
         put("mirrorfloor", b.build());
     }
+    for (const char* f : {"ground", "marking", "bay", "bayoutline", "mirrorfloor"}) m.at(f)->flat = true;
     return m;
 }
 

@@ -154,7 +154,7 @@ void collectRenderFrame(const Engine& engine, RenderFrame& out) {
         }
         const Texture* tex = (r->mainTexture && !r->mainTexture->rgba.empty()) ? r->mainTexture : nullptr;
         bool transparent = colour[3] >= 0 && colour[3] < 0.99f;
-        add(mesh, tex, transparent, r->castShadows, m, colour);
+        add(mesh, tex, transparent, r->castShadows && !mesh->flat, m, colour);
         if (const CarGeometry* car = carGeometry(r->mesh)) {
             // Wheels: where the car's wheel children are, or where the wheel provider says (a
             // controller turns and rolls them), or at the car's own wheel positions.
@@ -179,6 +179,8 @@ void collectRenderFrame(const Engine& engine, RenderFrame& out) {
     });
     // Empty batches (from an earlier frame) are dropped so the batch count is this frame's.
     std::erase_if(out.batches, [](const DrawBatch& b) { return b.instances.empty(); });
+    // Flat things last: what stands on the ground hides part of it before it is shaded.
+    std::stable_partition(out.batches.begin(), out.batches.end(), [](const DrawBatch& b) { return !b.mesh->flat; });
 }
 
 } // namespace kb

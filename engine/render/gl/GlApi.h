@@ -61,6 +61,7 @@ namespace kb::gl {
     X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                                                       \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                                         \
     X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                                                       \
+    X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                                                   \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                       \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                       \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                         \

@@ -9,6 +9,7 @@
 #include "engine/render/UiOverlayStack.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -18,8 +19,16 @@ namespace kb {
 namespace {
 
 struct GpuMesh {
-    GLuint vao = 0, vbo = 0;
-    GLsizei count = 0;
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indices = 0;
+    Vec3 centre{};      // bounding sphere in the mesh's own space
+    float radius = 0;
+};
+
+// Where one pass's instances of each batch are in the instance buffer (culled per pass).
+struct PassList {
+    std::vector<size_t> offset; // bytes
+    std::vector<size_t> count;
 };
 
 // The sun and the sky's light: warm light from high front-left, blue sky light from above and a
@@ -37,7 +46,7 @@ struct GlRenderer::Impl {
     gl::Api api;
     GlRendererOptions options;
     bool alive = true;
-    gl::Program scene, mirrorSurface, shadow, sky;
+    gl::Program scene, clippedScene, mirrorSurface, shadow, sky;
     gl::TextureCache textures;
     gl::Ui ui;
     std::map<const MeshData*, GpuMesh> meshes;
@@ -49,7 +58,7 @@ struct GlRenderer::Impl {
     RenderFrame frame;
     UiLayout layout;
     std::vector<InstanceData> instances;
-    std::vector<size_t> batchOffsets; // bytes into the instance buffer
+    PassList cameraPass, shadowPass, mirrorPass;
     const MeshData* groundMesh = MeshLibrary::find("ground");
     size_t mirrorOffset = 0;
     Mat4 lightViewProj;
@@ -62,12 +71,16 @@ struct GlRenderer::Impl {
     void setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool shadows);
     void drawSky(const Mat4& viewProj, const Camera& cam, RenderStats& stats);
     void drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Camera& cam, bool transparent,
-                       RenderStats& stats, int* sceneCalls);
+                       const PassList& pass, RenderStats& stats, int* sceneCalls);
+    // Appends the instances of every batch that `frustum` can see to `instances`.
+    void cull(const Mat4& viewProj, bool castersOnly, PassList& pass);
 };
 
 bool GlRenderer::Impl::init(std::string& error) {
     std::string header = gl::shaderHeader(api);
     if (!scene.build(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) return false;
+    if (!clippedScene.build(api, header + "#define CLIP_PLANE 1\n", gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error))
+        return false;
     if (!mirrorSurface.build(api, header + "#define MIRROR_SURFACE 1\n", gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error))
         return false;
     if (!shadow.build(api, header, gl::shaders::kShadowVertex, gl::shaders::kShadowFragment, error)) return false;
@@ -107,6 +120,7 @@ void GlRenderer::Impl::release() {
     ui.release(alive);
     if (!alive) {
         scene.abandon();
+        clippedScene.abandon();
         mirrorSurface.abandon();
         shadow.abandon();
         sky.abandon();
@@ -115,6 +129,7 @@ void GlRenderer::Impl::release() {
     }
     for (auto& [m, g] : meshes) {
         api.DeleteBuffers(1, &g.vbo);
+        api.DeleteBuffers(1, &g.ibo);
         api.DeleteVertexArrays(1, &g.vao);
     }
     meshes.clear();
@@ -131,12 +146,29 @@ const GpuMesh& GlRenderer::Impl::mesh(const MeshData* m) {
     auto it = meshes.find(m);
     if (it != meshes.end()) return it->second;
     GpuMesh g;
-    g.count = static_cast<GLsizei>(m->vertices.size());
+    // Normals come from the pixels' derivatives, so a corner shared by faces of the same colour
+    // and texture coordinates is one vertex: fewer vertices to shade, the same picture.
+    std::vector<MeshVertex> unique;
+    std::vector<uint16_t> index;
+    std::map<std::array<uint8_t, sizeof(MeshVertex)>, uint16_t> seen;
+    for (const MeshVertex& v : m->vertices) {
+        std::array<uint8_t, sizeof(MeshVertex)> key;
+        std::memcpy(key.data(), &v, sizeof v);
+        auto [pos, fresh] = seen.emplace(key, static_cast<uint16_t>(unique.size()));
+        if (fresh) unique.push_back(v);
+        index.push_back(pos->second);
+    }
+    g.indices = static_cast<GLsizei>(index.size());
+    g.centre = (m->boundsMin + m->boundsMax) * 0.5f;
+    g.radius = (m->boundsMax - m->boundsMin).length() * 0.5f;
     api.GenVertexArrays(1, &g.vao);
     api.GenBuffers(1, &g.vbo);
+    api.GenBuffers(1, &g.ibo);
     api.BindVertexArray(g.vao);
     api.BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(MeshVertex)), m->vertices.data(), GL_STATIC_DRAW);
+    api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(unique.size() * sizeof(MeshVertex)), unique.data(), GL_STATIC_DRAW);
+    api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    api.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index.size() * sizeof(uint16_t)), index.data(), GL_STATIC_DRAW);
     const GLsizei stride = sizeof(MeshVertex);
     api.EnableVertexAttribArray(0);
     api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, x)));
@@ -152,6 +184,28 @@ const GpuMesh& GlRenderer::Impl::mesh(const MeshData* m) {
     return meshes[m] = g;
 }
 
+void GlRenderer::Impl::cull(const Mat4& viewProj, bool castersOnly, PassList& pass) {
+    Frustum fr = Frustum::from(viewProj);
+    pass.offset.assign(frame.batches.size(), 0);
+    pass.count.assign(frame.batches.size(), 0);
+    for (size_t bi = 0; bi < frame.batches.size(); ++bi) {
+        const DrawBatch& b = frame.batches[bi];
+        pass.offset[bi] = instances.size() * sizeof(InstanceData);
+        if (castersOnly && (!b.castShadows || b.transparent)) continue;
+        const GpuMesh& g = mesh(b.mesh);
+        for (const InstanceData& d : b.instances) {
+            const float* m = d.model;
+            Vec3 c{m[0] * g.centre.x + m[4] * g.centre.y + m[8] * g.centre.z + m[12],
+                   m[1] * g.centre.x + m[5] * g.centre.y + m[9] * g.centre.z + m[13],
+                   m[2] * g.centre.x + m[6] * g.centre.y + m[10] * g.centre.z + m[14]};
+            float sx = Vec3{m[0], m[1], m[2]}.length(), sy = Vec3{m[4], m[5], m[6]}.length(), sz = Vec3{m[8], m[9], m[10]}.length();
+            if (!fr.intersects(c, g.radius * std::max({sx, sy, sz}))) continue;
+            instances.push_back(d);
+            ++pass.count[bi];
+        }
+    }
+}
+
 void GlRenderer::Impl::drawBatch(const GpuMesh& m, size_t offset, size_t count, RenderStats& stats) {
     if (count == 0) return;
     api.BindVertexArray(m.vao);
@@ -160,9 +214,9 @@ void GlRenderer::Impl::drawBatch(const GpuMesh& m, size_t offset, size_t count, 
     for (GLuint i = 0; i < 4; ++i)
         api.VertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + i * 16));
     api.VertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + offsetof(InstanceData, colour)));
-    api.DrawArraysInstanced(GL_TRIANGLES, 0, m.count, static_cast<GLsizei>(count));
+    api.DrawElementsInstanced(GL_TRIANGLES, m.indices, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
     ++stats.drawCalls;
-    stats.triangles += static_cast<int64_t>(m.count / 3) * static_cast<int64_t>(count);
+    stats.triangles += static_cast<int64_t>(m.indices / 3) * static_cast<int64_t>(count);
 }
 
 bool GlRenderer::Impl::ensureMirrorTarget(int w, int h) {
@@ -235,19 +289,21 @@ void GlRenderer::Impl::drawSky(const Mat4& viewProj, const Camera& cam, RenderSt
 }
 
 void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Camera& cam, bool transparent,
-                                     RenderStats& stats, int* sceneCalls) {
+                                     const PassList& pass, RenderStats& stats, int* sceneCalls) {
     Color fog{lighten(cam.clearColor, 0.45f).x, lighten(cam.clearColor, 0.45f).y, lighten(cam.clearColor, 0.45f).z, 1};
-    setSceneUniforms(scene, viewProj, eye, clip, fog, options.shadows);
+    bool clipped = clip[0] != 0 || clip[1] != 0 || clip[2] != 0 || clip[3] != 0;
+    gl::Program& prog = clipped ? clippedScene : scene;
+    setSceneUniforms(prog, viewProj, eye, clip, fog, options.shadows);
     for (size_t i = 0; i < frame.batches.size(); ++i) {
         const DrawBatch& b = frame.batches[i];
-        if (b.transparent != transparent) continue;
+        if (b.transparent != transparent || pass.count[i] == 0) continue;
         GLuint tex = b.texture ? textures.get(*b.texture) : 0;
-        api.Uniform1f(scene.uniform("uHasTex"), tex ? 1.0f : 0.0f);
-        api.Uniform1f(scene.uniform("uGrain"), b.mesh == groundMesh ? 1.0f : 0.0f);
+        api.Uniform1f(prog.uniform("uHasTex"), tex ? 1.0f : 0.0f);
+        api.Uniform1f(prog.uniform("uGrain"), b.mesh == groundMesh ? 1.0f : 0.0f);
         api.ActiveTexture(GL_TEXTURE0);
         api.BindTexture(GL_TEXTURE_2D, tex ? tex : textures.white());
         int before = stats.drawCalls;
-        drawBatch(mesh(b.mesh), batchOffsets[i], b.instances.size(), stats);
+        drawBatch(mesh(b.mesh), pass.offset[i], pass.count[i], stats);
         if (sceneCalls) *sceneCalls += stats.drawCalls - before;
     }
 }
@@ -310,13 +366,35 @@ void GlRenderer::drawFrame() {
         Mat4 view = Mat4::view(f.eye, f.rotation);
         Mat4 viewProj = proj * view;
 
-        // One upload of every instance for all passes.
-        I.instances.clear();
-        I.batchOffsets.clear();
-        for (auto& b : f.batches) {
-            I.batchOffsets.push_back(I.instances.size() * sizeof(InstanceData));
-            I.instances.insert(I.instances.end(), b.instances.begin(), b.instances.end());
+        // The sun's view: orthographic over the part of the scene around what the camera looks
+        // at, moved in whole texels so shadow edges do not crawl as the camera moves.
+        if (I.options.shadows) {
+            Vec3 fwd = f.rotation.rotate({0, 0, 1});
+            Vec3 focus = f.eye + fwd * 16.0f;
+            Vec3 lo = f.sceneMin, hi = f.sceneMax;
+            focus = {std::clamp(focus.x, lo.x, hi.x), std::clamp(focus.y, lo.y, hi.y), std::clamp(focus.z, lo.z, hi.z)};
+            float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, 42.0f);
+            Mat4 lightView = Mat4::lookAt(kSunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
+            Vec3 c = lightView.transformPoint(focus);
+            float texel = 2 * radius / static_cast<float>(I.options.shadowMapSize);
+            float cx = std::round(c.x / texel) * texel, cy = std::round(c.y / texel) * texel, depth = -c.z;
+            Mat4 lightProj = Mat4::ortho(cx - radius, cx + radius, cy - radius, cy + radius, depth - 160.0f, depth + 160.0f);
+            I.lightViewProj = lightProj * lightView;
         }
+        // The mirror's view: the camera mirrored in the floor's plane.
+        const MirrorDraw* mirror = f.mirrors.empty() ? nullptr : &f.mirrors.front();
+        bool wantMirror = mirror && (f.eye - mirror->point).dot(mirror->normal) > 0;
+        Mat4 reflect, mirrorViewProj;
+        if (wantMirror) {
+            reflect = Mat4::reflection(mirror->normal, -mirror->normal.dot(mirror->point));
+            mirrorViewProj = proj * (view * reflect);
+        }
+
+        // Each pass draws what it can see; all of it goes up in one upload.
+        I.instances.clear();
+        I.cull(viewProj, false, I.cameraPass);
+        if (I.options.shadows) I.cull(I.lightViewProj, true, I.shadowPass);
+        if (wantMirror) I.cull(mirrorViewProj, false, I.mirrorPass);
         I.mirrorOffset = I.instances.size() * sizeof(InstanceData);
         for (auto& m : f.mirrors) I.instances.push_back(m.instance);
         gl.BindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
@@ -332,20 +410,7 @@ void GlRenderer::drawFrame() {
         gl.DepthFunc(GL_LESS);
         gl.Disable(GL_BLEND);
 
-        // Shadow map: an orthographic view from the sun over the part of the scene around what the
-        // camera looks at, moved in whole texels so edges do not crawl as the camera moves.
         if (I.options.shadows) {
-            Vec3 fwd = f.rotation.rotate({0, 0, 1});
-            Vec3 focus = f.eye + fwd * 16.0f;
-            Vec3 lo = f.sceneMin, hi = f.sceneMax;
-            focus = {std::clamp(focus.x, lo.x, hi.x), std::clamp(focus.y, lo.y, hi.y), std::clamp(focus.z, lo.z, hi.z)};
-            float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, 42.0f);
-            Mat4 lightView = Mat4::lookAt(kSunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
-            Vec3 c = lightView.transformPoint(focus);
-            float texel = 2 * radius / static_cast<float>(I.options.shadowMapSize);
-            float cx = std::round(c.x / texel) * texel, cy = std::round(c.y / texel) * texel, depth = -c.z;
-            Mat4 lightProj = Mat4::ortho(cx - radius, cx + radius, cy - radius, cy + radius, depth - 160.0f, depth + 160.0f);
-            I.lightViewProj = lightProj * lightView;
             gl.BindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
             gl.Viewport(0, 0, I.options.shadowMapSize, I.options.shadowMapSize);
             gl.Clear(GL_DEPTH_BUFFER_BIT);
@@ -355,8 +420,7 @@ void GlRenderer::drawFrame() {
             I.shadow.use();
             gl.UniformMatrix4fv(I.shadow.uniform("uViewProj"), 1, GL_FALSE, I.lightViewProj.data());
             for (size_t i = 0; i < f.batches.size(); ++i)
-                if (f.batches[i].castShadows && !f.batches[i].transparent)
-                    I.drawBatch(I.mesh(f.batches[i].mesh), I.batchOffsets[i], f.batches[i].instances.size(), st);
+                I.drawBatch(I.mesh(f.batches[i].mesh), I.shadowPass.offset[i], I.shadowPass.count[i], st);
             gl.Disable(GL_POLYGON_OFFSET_FILL);
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl.Viewport(0, 0, m_width, m_height);
@@ -364,18 +428,15 @@ void GlRenderer::drawFrame() {
         gl.Enable(GL_CULL_FACE);
         gl.CullFace(GL_BACK);
 
-        // The mirror's reflection, drawn from the camera mirrored in the floor's plane.
+        // The mirror's reflection, into its own target.
         bool mirrorReady = false;
-        const MirrorDraw* mirror = f.mirrors.empty() ? nullptr : &f.mirrors.front();
-        if (mirror && (f.eye - mirror->point).dot(mirror->normal) > 0) {
-            float s = std::clamp(mirror->mirror->resolutionScale, 0.1f, 1.0f);
-            int mw = std::max(16, static_cast<int>(static_cast<float>(m_width) * s));
-            int mh = std::max(16, static_cast<int>(static_cast<float>(m_height) * s));
+        if (wantMirror) {
+            float sc = std::clamp(mirror->mirror->resolutionScale, 0.1f, 1.0f);
+            int mw = std::max(16, static_cast<int>(static_cast<float>(m_width) * sc));
+            int mh = std::max(16, static_cast<int>(static_cast<float>(m_height) * sc));
             if (I.ensureMirrorTarget(mw, mh)) {
                 Vec3 n = mirror->normal;
                 float d = -n.dot(mirror->point);
-                Mat4 reflect = Mat4::reflection(n, d);
-                Mat4 mirrorViewProj = proj * (view * reflect);
                 Vec3 eyeR = reflect.transformPoint(f.eye);
                 float clip[4] = {n.x, n.y, n.z, d - mirror->mirror->clipPlaneOffset};
                 gl.BindFramebuffer(GL_FRAMEBUFFER, I.mirrorFbo);
@@ -384,7 +445,7 @@ void GlRenderer::drawFrame() {
                 gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 // The reflection turns the winding of every triangle.
                 gl.FrontFace(GL_CCW);
-                I.drawScenePass(mirrorViewProj, eyeR, clip, f.camera, false, st, nullptr);
+                I.drawScenePass(mirrorViewProj, eyeR, clip, f.camera, false, I.mirrorPass, st, nullptr);
                 if (f.camera.sky) I.drawSky(mirrorViewProj, f.camera, st);
                 gl.FrontFace(GL_CW);
                 gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -398,7 +459,7 @@ void GlRenderer::drawFrame() {
         gl.ClearDepthf(1.0f);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         const float noClip[4] = {0, 0, 0, 0};
-        I.drawScenePass(viewProj, f.eye, noClip, f.camera, false, st, &st.sceneDrawCalls);
+        I.drawScenePass(viewProj, f.eye, noClip, f.camera, false, I.cameraPass, st, &st.sceneDrawCalls);
 
         // Mirror surfaces: lit like the rest, with the reflection blended in.
         if (!f.mirrors.empty()) {
@@ -432,7 +493,7 @@ void GlRenderer::drawFrame() {
         gl.Enable(GL_BLEND);
         gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl.DepthMask(GL_FALSE);
-        I.drawScenePass(viewProj, f.eye, noClip, f.camera, true, st, &st.sceneDrawCalls);
+        I.drawScenePass(viewProj, f.eye, noClip, f.camera, true, I.cameraPass, st, &st.sceneDrawCalls);
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_CULL_FACE);
         gl.Disable(GL_DEPTH_TEST);

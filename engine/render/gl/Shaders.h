@@ -83,7 +83,10 @@ float valueNoise(vec2 p) {
 }
 
 void main() {
+#ifdef CLIP_PLANE
+    // Only the mirror's pass clips; without a discard the other passes keep early depth tests.
     if (dot(vec4(vWorld, 1.0), uClipPlane) < 0.0) discard;
+#endif
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     vec3 toEye = uEye - vWorld;
     if (dot(n, toEye) < 0.0) n = -n;
