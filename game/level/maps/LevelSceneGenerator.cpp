@@ -28,7 +28,7 @@ constexpr const char* kReverseBayColour = "#a347c8";
 constexpr const char* kOutlineColour = "#ffffff";
 constexpr const char* kGateColour = "#f4d03f";
 
-constexpr float kMarkingWidth = 0.15f, kMarkingThickness = 0.02f;
+constexpr float kMarkingWidth = 0.15f;
 constexpr float kCoinHeight = 1.0f, kFuelHeight = 0.6f;
 constexpr float kCheckpointLift = 1.0f; // a restarted car stands 1 m up, as on the spawn
 constexpr float kPostSize = 0.3f;
@@ -48,19 +48,25 @@ json collider(float sx, float sy, float sz, float cx, float cy, float cz, bool t
 json renderer(const char* mesh, const char* colour) {
     return {{"type", "MeshRenderer"}, {"fields", {{"mesh", mesh}, {"color", colour}}}};
 }
-// A unit mesh stretched to (sx, sy, sz) metres, centred at (x, y, z) in its parent.
+// A mesh at (x, y, z) metres in its parent, its own size times (sx, sy, sz) in the world. The level
+// object's 0.7 is taken out of the scale like everything else, so a factor of 1 shows the mesh at
+// its design size.
 json meshObject(const std::string& name, const char* mesh, const char* colour, float x, float y, float z, float sx,
                 float sy, float sz) {
     return {{"name", name}, {"position", vec(x, y, z)}, {"scale", vec(sx, sy, sz)}, {"components", json::array({renderer(mesh, colour)})}};
 }
+
+// Design sizes of the meshes that are not unit shapes (engine/render/MeshLibrary.h).
+constexpr float kBarrierMeshLength = 3.0f, kBarrierMeshHeight = 0.9f, kBarrierMeshDepth = 0.6f;
+constexpr float kConeMeshHeight = 0.75f;
 
 json markings(const LevelMap& map, const LevelGeometry& geo, const CourseLayout& course) {
     json lines = json::array();
     auto add = [&](Point2 a, Point2 b, bool alongX) {
         float len = (alongX ? std::abs(b.x - a.x) : std::abs(b.z - a.z)) + LevelGeometry::kCellMetres - 1.0f;
         float mx = (a.x + b.x) / 2, mz = (a.z + b.z) / 2;
-        lines.push_back(meshObject("Line " + std::to_string(lines.size()), "marking", kMarkingColour, mx, kMarkingThickness / 2, mz,
-                                   alongX ? len : kMarkingWidth, kMarkingThickness, alongX ? kMarkingWidth : len));
+        lines.push_back(meshObject("Line " + std::to_string(lines.size()), "marking", kMarkingColour, mx, 0, mz,
+                                   alongX ? len : kMarkingWidth, 1, alongX ? kMarkingWidth : len));
     };
     auto road = [&](int c, int r) { return map.drivable(c, r); };
     // One line down the middle of every lane one or two cells wide and at least two cells long.
@@ -109,8 +115,8 @@ json markings(const LevelMap& map, const LevelGeometry& geo, const CourseLayout&
     // The start line, behind the longest car standing on the spawn.
     const Pose& s = course.spawn;
     float back = 2.9f;
-    json start = meshObject("Start", "marking", kMarkingColour, s.x - s.fx() * back, kMarkingThickness / 2, s.z - s.fz() * back,
-                            LevelGeometry::kCellMetres - 0.4f, kMarkingThickness, 0.3f);
+    json start = meshObject("Start", "marking", kMarkingColour, s.x - s.fx() * back, 0, s.z - s.fz() * back,
+                            LevelGeometry::kCellMetres - 0.4f, 1, 0.3f);
     start["rotation"] = json::array({0, 0, 0});
     start["rotation"][1] = degrees(s.heading);
     lines.push_back(start);
@@ -135,17 +141,28 @@ json barriers(const CourseLayout& course) {
             colour = kConeColour;
         }
         float sx = 2 * o.box.extentX(), sz = 2 * o.box.extentZ();
+        // The meshes stand on their base; walls are unit blocks, barriers and cones have a size of their own.
+        float fx = sx, fy = o.height, fz = sz;
+        if (o.kind == Ground::Barrier) {
+            fx = sx / kBarrierMeshLength;
+            fy = o.height / kBarrierMeshHeight;
+            fz = sz / kBarrierMeshDepth;
+        } else if (o.kind == Ground::Cone) {
+            fx = fz = 1;
+            fy = o.height / kConeMeshHeight;
+        }
         children.push_back({{"name", name},
                             {"tag", "Barrier"},
                             {"position", vec(o.box.x, o.height / 2, o.box.z)},
                             {"components", json::array({collider(sx, o.height, sz, 0, 0, 0, false)})},
-                            {"children", json::array({meshObject("Mesh", mesh, colour, 0, 0, 0, sx, o.height, sz)})}});
+                            {"children", json::array({meshObject("Mesh", mesh, colour, 0, -o.height / 2, 0, fx, fy, fz)})}});
     }
     return {{"name", "Barriers"}, {"children", children}};
 }
 
+// `meshY`: where the mesh sits below the trigger's centre (a can stands on the ground, a coin floats).
 json pickups(const std::vector<OrientedBox>& boxes, const char* group, const char* prefix, const char* tag, const char* mesh,
-             const char* colour, float height, float spin, float msx, float msy, float msz) {
+             const char* colour, float height, float spin, float meshY) {
     json children = json::array();
     for (size_t i = 0; i < boxes.size(); ++i) {
         const auto& b = boxes[i];
@@ -155,7 +172,7 @@ json pickups(const std::vector<OrientedBox>& boxes, const char* group, const cha
                             {"position", vec(b.x, height, b.z)},
                             {"components", json::array({collider(size, size, size, 0, 0, 0, true),
                                                         {{"type", "RoataionScript"}, {"fields", {{"x", 0.0}, {"y", spin}, {"z", 0.0}}}}})},
-                            {"children", json::array({meshObject("Mesh", mesh, colour, 0, 0, 0, msx, msy, msz)})}});
+                            {"children", json::array({meshObject("Mesh", mesh, colour, 0, meshY, 0, 1, 1, 1)})}});
     }
     return {{"name", group}, {"children", children}};
 }
@@ -170,9 +187,9 @@ json parking(const BayLayout& bay) {
                 {"position", vec(a.x, 0, a.z)},
                 {"rotation", json::array({0, degrees(a.heading), 0})},
                 {"components", json::array({collider(2 * bay.trigger.halfWidth, h, 2 * bay.trigger.halfLength, 0, h / 2, along, true)})},
-                {"children", json::array({meshObject("Bay", "bay", colour, 0, 0.01f, 0, 2 * a.halfWidth, 0.02f, 2 * a.halfLength),
-                                          meshObject("Outline", "bayoutline", kOutlineColour, 0, 0.015f, 0, 2 * a.halfWidth,
-                                                     0.03f, 2 * a.halfLength)})}};
+                // Both meshes are a 3 x 6 m bay open at their -z end, which faces the bay's open end here.
+                {"children", json::array({meshObject("Bay", "bay", colour, 0, 0, 0, 1, 1, 1),
+                                          meshObject("Outline", "bayoutline", kOutlineColour, 0, 0, 0, 1, 1, 1)})}};
     return obj;
 }
 
@@ -180,7 +197,7 @@ json checkpoints(const CourseLayout& course) {
     json children = json::array();
     for (const auto& cp : course.checkpoints) {
         float w = 2 * cp.trigger.halfWidth;
-        float postY = LevelGeometry::kGateHeight / 2 - kCheckpointLift;
+        float postY = LevelGeometry::kGateHeight / 2 - kCheckpointLift; // the trigger's centre
         float postX = w / 2 - kPostSize / 2;
         children.push_back(
             {{"name", std::to_string(cp.number)},
@@ -188,10 +205,9 @@ json checkpoints(const CourseLayout& course) {
              {"position", vec(cp.pose.x, kCheckpointLift, cp.pose.z)},
              {"rotation", json::array({0, degrees(cp.pose.heading), 0})},
              {"components", json::array({collider(w, LevelGeometry::kGateHeight, 2 * cp.trigger.halfLength, 0, postY, 0, true)})},
-             {"children", json::array({meshObject("Post L", "gatepost", kGateColour, -postX, postY, 0, kPostSize,
-                                                  LevelGeometry::kGateHeight, kPostSize),
-                                       meshObject("Post R", "gatepost", kGateColour, postX, postY, 0, kPostSize,
-                                                  LevelGeometry::kGateHeight, kPostSize)})}});
+             // The posts stand on the ground, 3 m tall as made.
+             {"children", json::array({meshObject("Post L", "gatepost", kGateColour, -postX, -kCheckpointLift, 0, 1, 1, 1),
+                                       meshObject("Post R", "gatepost", kGateColour, postX, -kCheckpointLift, 0, 1, 1, 1)})}});
     }
     return {{"name", "CheckPoints"}, {"tag", "CheckPointParent"}, {"children", children}};
 }
@@ -234,15 +250,15 @@ json LevelSceneGenerator::describe(const LevelMap& map) {
     json ground = {{"name", "Ground"},
                    {"position", vec(0, -groundDepth / 2, 0)},
                    {"components", json::array({collider(gx, groundDepth, gz, 0, 0, 0, false)})},
-                   {"children", json::array({meshObject("Mesh", "ground", kGroundColour, 0, 0, 0, gx, groundDepth, gz)})}};
+                   {"children", json::array({meshObject("Mesh", "ground", kGroundColour, 0, groundDepth / 2, 0, gx, 1, gz)})}};
     const Pose& s = course.spawn;
     json spawn = {{"name", "Spawn"},
                   {"tag", "Spawn_Point"},
                   {"position", vec(s.x, 0, s.z)},
                   {"rotation", json::array({0, degrees(s.heading), 0})}};
     json children = json::array({ground, markings(map, geo, course), barriers(course),
-                                 pickups(course.coins, "Coins", "Coin", "coins", "coin", kCoinColour, kCoinHeight, 3.0f, 0.9f, 0.9f, 0.15f),
-                                 pickups(course.fuelCans, "Fuel", "Fuel", "fUEL", "fuelcan", kFuelColour, kFuelHeight, 2.0f, 0.6f, 0.8f, 0.4f),
+                                 pickups(course.coins, "Coins", "Coin", "coins", "coin", kCoinColour, kCoinHeight, 3.0f, 0),
+                                 pickups(course.fuelCans, "Fuel", "Fuel", "fUEL", "fuelcan", kFuelColour, kFuelHeight, 2.0f, -kFuelHeight),
                                  parking(course.bay), spawn});
     if (!course.checkpoints.empty()) children.push_back(checkpoints(course));
     return {{"name", "Level " + std::to_string(map.number)}, {"active", false}, {"position", json::array({0, 0, 0})}, {"children", children}};

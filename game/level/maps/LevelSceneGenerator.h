@@ -16,8 +16,9 @@
 //                tagged "CheckPoint", each a trigger across the lane, 1 m above the ground with the
 //                course's heading (a restarted car is put there), and two posts "Post L", "Post R"
 //                (mesh "gatepost"): the two renderers a restart hides.
-// Conventions the engine relies on: a collider sits on an unscaled object and carries its size;
-// every mesh is a unit shape on an object of its own, stretched by that object's scale.
+// A collider sits on an unscaled object and carries its size; a mesh sits on an object of its own
+// whose scale stretches the mesh's design size (engine/render/MeshLibrary.h: ground, marking and
+// wall are unit shapes, the others have sizes of their own), with the 0.7 taken out.
 // A broken map file is logged line by line ("error: levels/level05.txt:14: ...") and replaced by a
 // small open lot, so the scene still loads; a bad "file" argument fails the scene load.
 #include "LevelMap.h"

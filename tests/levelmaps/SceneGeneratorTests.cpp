@@ -1,0 +1,300 @@
+#include "MapText.h"
+
+#include "game/level/maps/LevelGeometry.h"
+#include "game/level/maps/LevelParser.h"
+#include "game/level/maps/LevelSceneGenerator.h"
+#include "engine/render/MeshRenderer.h"
+#include "tests/support/SceneFixture.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kb;
+using namespace kb::game;
+using kb::test::mapText;
+
+namespace {
+
+// Stand-ins with the names and fields of the engine's classes, so these tests need no physics.
+struct BoxCollider : Component {
+    Vec3 size{1, 1, 1};
+    Vec3 center{};
+    bool isTrigger = false;
+    static void describe(ClassBuilder<BoxCollider>& c) {
+        c.field("size", &BoxCollider::size).field("center", &BoxCollider::center).field("isTrigger", &BoxCollider::isTrigger);
+    }
+};
+struct RoataionScript : Component {
+    float x = 0, y = 0, z = 0;
+    static void describe(ClassBuilder<RoataionScript>& c) {
+        c.field("x", &RoataionScript::x).field("y", &RoataionScript::y).field("z", &RoataionScript::z);
+    }
+};
+
+const std::string kCourse = mapText({
+    "##############",
+    "#.......1..PP#",
+    "#....o.....BB#",
+    "#..###########",
+    "#..#",
+    "#F.#",
+    "#..#",
+    "#0.#",
+    "#..#",
+    "#.^#",
+    "#..#",
+    "####",
+}, "W");
+
+constexpr float kScale = LevelGeometry::kLevelScale;
+
+bool near(Vec3 a, Vec3 b, float tol = 1e-3f) { return std::abs(a.x - b.x) < tol && std::abs(a.y - b.y) < tol && std::abs(a.z - b.z) < tol; }
+Vec3 worldSize(const BoxCollider& c) { return c.size.scaled(c.transform().lossyScale()); }
+
+class LevelScene : public test::SceneFixture {
+protected:
+    void SetUp() override {
+        SceneFixture::SetUp();
+        registerClass<BoxCollider>("BoxCollider");
+        registerClass<RoataionScript>("RoataionScript");
+        registerRenderTypes();
+        registerLevelGenerator();
+    }
+    void playScene(const std::string& file) {
+        writeScene("Play", R"({"objects": [{"generate": "level", "args": {"file": ")" + file + R"("}, "id": "lv"}]})");
+    }
+    // The level as the level controller leaves it: active and at 0.7.
+    GameObject* startLevel() {
+        if (!eng().loadSceneNow("Play")) return nullptr;
+        GameObject* level = eng().roots().front().get();
+        level->setActive(true);
+        level->transform().setLocalScale({kScale, kScale, kScale});
+        return level;
+    }
+    CourseLayout layoutOf(const std::string& text) {
+        ParseResult r = LevelParser::parse(text, "f");
+        return LevelGeometry(r.map).layout();
+    }
+};
+
+TEST_F(LevelScene, BuildsAnInactiveLevelObjectNamedByItsNumber) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_TRUE(eng().loadSceneNow("Play"));
+    ASSERT_EQ(eng().roots().size(), 1u);
+    GameObject* level = eng().roots().front().get();
+    EXPECT_EQ(level->name(), "Level 5");
+    EXPECT_FALSE(level->activeSelf());
+    EXPECT_EQ(eng().findWithTag("Spawn_Point"), nullptr) << "nothing of an inactive level is found by tag";
+    for (const char* child : {"Ground", "Markings", "Barriers", "Coins", "Fuel", "Parking", "Spawn", "CheckPoints"})
+        EXPECT_NE(level->findChild(child), nullptr) << child;
+}
+
+TEST_F(LevelScene, SpawnStandsOnTheGroundFacingTheCourse) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_NE(startLevel(), nullptr);
+    CourseLayout course = layoutOf(kCourse);
+    auto spawns = eng().findAllWithTag("Spawn_Point");
+    ASSERT_EQ(spawns.size(), 1u);
+    const Transform& t = spawns[0]->transform();
+    EXPECT_TRUE(near(t.position(), {course.spawn.x, 0, course.spawn.z})) << "world metres after the 0.7";
+    EXPECT_TRUE(near(t.forward(), {course.spawn.fx(), 0, course.spawn.fz()}));
+    EXPECT_TRUE(spawns[0]->components().empty());
+}
+
+TEST_F(LevelScene, CheckpointsAreNamedInOrderWithATriggerAcrossTheLaneAndTwoRenderers) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_NE(startLevel(), nullptr);
+    CourseLayout course = layoutOf(kCourse);
+    auto parents = eng().findAllWithTag("CheckPointParent");
+    ASSERT_EQ(parents.size(), 1u);
+    GameObject* parent = parents[0];
+    ASSERT_EQ(parent->childCount(), course.checkpoints.size());
+    for (size_t i = 0; i < parent->childCount(); ++i) {
+        GameObject* cp = parent->child(i);
+        const auto& want = course.checkpoints[i];
+        EXPECT_EQ(cp->name(), std::to_string(i));
+        EXPECT_EQ(cp->tag(), "CheckPoint");
+        // A restarted car is put exactly here: 1 m up, facing on along the course.
+        EXPECT_TRUE(near(cp->transform().position(), {want.pose.x, 1.0f, want.pose.z}));
+        EXPECT_TRUE(near(cp->transform().forward(), {want.pose.fx(), 0, want.pose.fz()}));
+        auto* box = cp->getInChildren<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(&box->gameObject(), cp) << "the first collider is the checkpoint's own";
+        EXPECT_TRUE(box->isTrigger);
+        EXPECT_TRUE(near(worldSize(*box), {2 * want.trigger.halfWidth, LevelGeometry::kGateHeight, 2 * want.trigger.halfLength}));
+        EXPECT_EQ(cp->getAllInChildren<MeshRenderer>().size(), 2u) << "a restart hides exactly these two";
+    }
+}
+
+TEST_F(LevelScene, TheParkingSpotTriggersOnlyDeepInTheBay) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_NE(startLevel(), nullptr);
+    CourseLayout course = layoutOf(kCourse);
+    auto finish = eng().findAllWithTag("Finish_Point");
+    ASSERT_EQ(finish.size(), 1u);
+    auto* box = finish[0]->get<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isTrigger);
+    Vec3 size = worldSize(*box);
+    EXPECT_NEAR(size.x, 2 * course.bay.trigger.halfWidth, 1e-3f);
+    EXPECT_NEAR(size.z, 2 * course.bay.trigger.halfLength, 1e-3f);
+    Vec3 centre = finish[0]->transform().transformPoint(box->center);
+    EXPECT_NEAR(centre.x, course.bay.trigger.x, 1e-3f);
+    EXPECT_NEAR(centre.z, course.bay.trigger.z, 1e-3f);
+    std::vector<std::string> meshes;
+    for (auto* r : finish[0]->getAllInChildren<MeshRenderer>()) meshes.push_back(r->mesh);
+    EXPECT_NE(std::find(meshes.begin(), meshes.end(), "bay"), meshes.end());
+    EXPECT_NE(std::find(meshes.begin(), meshes.end(), "bayoutline"), meshes.end());
+}
+
+TEST_F(LevelScene, BarriersAreSolidBoxesOfTheirRealSize) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_NE(startLevel(), nullptr);
+    CourseLayout course = layoutOf(kCourse);
+    auto barriers = eng().findAllWithTag("Barrier");
+    ASSERT_EQ(barriers.size(), course.obstacles.size());
+    for (const auto& o : course.obstacles) {
+        int matches = 0;
+        for (GameObject* b : barriers) {
+            auto* box = b->get<BoxCollider>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_FALSE(box->isTrigger);
+            Vec3 p = b->transform().position();
+            if (near(p, {o.box.x, o.height / 2, o.box.z}) && near(worldSize(*box), {2 * o.box.extentX(), o.height, 2 * o.box.extentZ()})) ++matches;
+        }
+        EXPECT_EQ(matches, 1) << "obstacle at " << o.box.x << ", " << o.box.z;
+    }
+}
+
+TEST_F(LevelScene, CoinsSpinAndCoinsAndFuelAreTriggers) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_NE(startLevel(), nullptr);
+    struct Row {
+        const char* tag;
+        size_t count;
+        const char* mesh;
+    };
+    for (Row row : {Row{"coins", 1, "coin"}, Row{"fUEL", 1, "fuelcan"}}) {
+        auto found = eng().findAllWithTag(row.tag);
+        ASSERT_EQ(found.size(), row.count) << row.tag;
+        for (GameObject* g : found) {
+            auto* box = g->get<BoxCollider>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isTrigger) << row.tag;
+            auto* spin = g->get<RoataionScript>();
+            ASSERT_NE(spin, nullptr) << row.tag;
+            EXPECT_GT(spin->y, 0.0f);
+            ASSERT_NE(g->getInChildren<MeshRenderer>(), nullptr);
+            EXPECT_EQ(g->getInChildren<MeshRenderer>()->mesh, row.mesh);
+        }
+    }
+    EXPECT_FLOAT_EQ(eng().findWithTag("coins")->get<RoataionScript>()->y, 3.0f);
+}
+
+TEST_F(LevelScene, TheGroundIsASolidUntaggedBoxUnderTheWholeMap) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    GameObject* level = startLevel();
+    ASSERT_NE(level, nullptr);
+    CourseLayout course = layoutOf(kCourse);
+    GameObject* ground = level->findChild("Ground");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->tag(), "");
+    auto* box = ground->get<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isTrigger);
+    Vec3 size = worldSize(*box);
+    EXPECT_NEAR(size.x, course.maxX - course.minX, 1e-3f);
+    EXPECT_NEAR(size.z, course.maxZ - course.minZ, 1e-3f);
+    EXPECT_NEAR(ground->transform().position().y + size.y / 2, 0.0f, 1e-4f) << "its top is the road";
+}
+
+TEST_F(LevelScene, ALevelWithoutCheckpointsHasNoCheckpointParent) {
+    std::string lot = mapText({"#######", "#..P..#", "#..P..#", "#.....#", "#..^..#", "#.....#", "#######"});
+    m_content.write("levels/level02.txt", lot);
+    playScene("levels/level02.txt");
+    GameObject* level = startLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->findChild("CheckPoints"), nullptr);
+    EXPECT_EQ(eng().findWithTag("CheckPointParent"), nullptr);
+    EXPECT_NE(eng().findWithTag("Spawn_Point"), nullptr);
+}
+
+struct BrokenFile {
+    const char* what;
+    const char* file;
+    std::string text; // empty: the file is not there
+    const char* logged;
+    const char* rootName;
+};
+void PrintTo(const BrokenFile& b, std::ostream* os) { *os << b.what; }
+
+class BrokenLevelFile : public LevelScene, public ::testing::WithParamInterface<BrokenFile> {};
+
+TEST_P(BrokenLevelFile, IsLoggedWithItsLineAndAnOpenLotStandsIn) {
+    const BrokenFile& c = GetParam();
+    if (!c.text.empty()) m_content.write(c.file, c.text);
+    playScene(c.file);
+    GameObject* level = startLevel();
+    ASSERT_NE(level, nullptr) << "the scene still loads";
+    EXPECT_TRUE(m_log.contains(c.logged)) << c.what;
+    EXPECT_TRUE(m_log.contains(std::string("error: ") + c.file + ": the level is not usable; an open lot stands in for it"));
+    EXPECT_EQ(level->name(), c.rootName);
+    EXPECT_NE(eng().findWithTag("Spawn_Point"), nullptr);
+    EXPECT_NE(eng().findWithTag("Finish_Point"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenLevelFile, ::testing::Values(
+    // A character the format does not know, on the second grid row.
+    BrokenFile{"bad symbol", "levels/level05.txt", mapText({"#####", "#.x.#", "#####"}),
+               "error: levels/level05.txt:7: unknown map symbol 'x' in column 3", "Level 5"},
+    // A map that parses but breaks a rule.
+    BrokenFile{"no spawn", "levels/level05.txt", mapText({"#####", "#.P.#", "#.P.#", "#...#", "#####"}),
+               "error: levels/level05.txt:6: the map has no spawn point (^ > v <)", "Level 5"},
+    // No file at all: the number comes from the file's name.
+    BrokenFile{"missing file", "levels/level09.txt", "", "error: levels/level09.txt: cannot read the file", "Level 9"}),
+    [](const ::testing::TestParamInfo<BrokenFile>& p) { return kb::test::caseName(p.param.what); });
+
+TEST_F(LevelScene, ABadArgumentFailsTheSceneLoad) {
+    struct Row {
+        const char* args;
+        const char* said;
+    };
+    for (Row row : {Row{R"({"file": "../secrets.txt"})", "must be a path inside the content folder"},
+                    Row{R"({"file": "/etc/passwd"})", "must be a path inside the content folder"},
+                    Row{R"({"name": "levels/level05.txt"})", "expected args"}}) {
+        m_log.clear();
+        writeScene("Play", std::string(R"({"objects": [{"generate": "level", "args": )") + row.args + "}]}");
+        EXPECT_FALSE(eng().loadSceneNow("Play")) << row.args;
+        EXPECT_GT(m_log.countStartingWith("error: "), 0);
+        bool said = false;
+        for (const auto& l : m_log.lines())
+            if (l.find(row.said) != std::string::npos && l.find("scenes/Play.json") != std::string::npos) said = true;
+        EXPECT_TRUE(said) << row.args;
+    }
+}
+
+TEST(LevelSceneDescription, IsPlainDataInPreScaleUnits) {
+    ParseResult r = LevelParser::parse(kCourse, "levels/level05.txt");
+    ASSERT_TRUE(r.ok());
+    nlohmann::json d = LevelSceneGenerator::describe(r.map);
+    EXPECT_EQ(d["name"], "Level 5");
+    EXPECT_EQ(d["active"], false);
+    EXPECT_FALSE(d.contains("scale")) << "the level controller sets the 0.7";
+    CourseLayout course = LevelGeometry(r.map).layout();
+    // The spawn's position is the world position divided by 0.7.
+    for (const auto& child : d["children"])
+        if (child["name"] == "Spawn") {
+            EXPECT_NEAR(child["position"][0].get<double>() * kScale, course.spawn.x, 1e-3);
+            EXPECT_NEAR(child["position"][2].get<double>() * kScale, course.spawn.z, 1e-3);
+            EXPECT_EQ(child["tag"], "Spawn_Point");
+        }
+}
+
+} // namespace
