@@ -261,6 +261,22 @@ void DesktopPlatform::Impl::moveSelection(int dx, int dy, bool tabBack) {
 
 void DesktopPlatform::Impl::handle(const SDL_Event& e) {
     InputState& in = input();
+    // Away from the window the player is not playing: only window and device changes count.
+    if (isSuspended()) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: return;
+        default: break;
+        }
+    }
     switch (e.type) {
     case SDL_QUIT: engine->quit(); break;
     case SDL_WINDOWEVENT:
@@ -377,7 +393,7 @@ void DesktopPlatform::Impl::frameEvents() {
     uiPointer().hovered = hover;
     // The first gamepad.
     in.gamepadConnected = !pads.empty();
-    if (!pads.empty()) {
+    if (!pads.empty() && !isSuspended()) {
         SDL_GameController* pad = pads.begin()->second;
         auto axis = [&](SDL_GameControllerAxis a) { return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f; };
         float x = std::clamp(axis(SDL_CONTROLLER_AXIS_LEFTX), -1.0f, 1.0f);
@@ -401,15 +417,18 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     I.engine = &engine;
     I.options = options;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // A hidden (offscreen) window never has focus, and SDL would then zero every gamepad. Input
+    // that arrives while the window is away is dropped below instead.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR;
+    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_InitSubSystem(flags) != 0) {
-        // Some systems lack the controller or sensor parts; the window matters most.
-        flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-        if (SDL_InitSubSystem(flags) != 0) {
-            error = std::string("cannot start the video system: ") + SDL_GetError();
-            return nullptr;
-        }
+        error = std::string("cannot start the video system: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Gamepads and sensors are extras: a system without them still plays.
+    for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)}) {
+        if (SDL_InitSubSystem(extra) == 0) flags |= extra;
     }
     I.sdlFlags = flags;
 

@@ -166,9 +166,14 @@ TEST_F(Desktop, KeysGoToTheInputStateAndPressHotkeys) {
     frame();
     EXPECT_FALSE(input().key("up"));
     EXPECT_TRUE(input().key("escape"));
-    // Keys held while the window goes away do not stay down.
+    // Keys held while the window goes away do not stay down, and keys pressed while it is away
+    // press nothing.
     window(SDL_WINDOWEVENT_FOCUS_LOST);
     frame();
+    EXPECT_TRUE(input().keysDown.empty());
+    keyEvent(SDL_KEYDOWN, SDLK_ESCAPE);
+    frame();
+    EXPECT_EQ(sound()->playCount(), 1);
     EXPECT_TRUE(input().keysDown.empty());
 }
 
@@ -202,6 +207,45 @@ TEST_F(Desktop, TheMouseIsInCanvasUnitsAndFingersPressButtons) {
     frame();
     EXPECT_TRUE(input().touches.empty());
     EXPECT_EQ(sound()->playCount(), 1);
+}
+
+TEST_F(Desktop, AGamepadSteersThroughTheInputStateAndItsAButtonPresses) {
+    start();
+    frame();
+    // A virtual controller: SDL maps it like any real one.
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* joy = SDL_JoystickOpen(index);
+    ASSERT_NE(joy, nullptr);
+    frame();
+    frame();
+    EXPECT_TRUE(input().gamepadConnected);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickUpdate();
+    frame();
+    EXPECT_NEAR(input().gamepadLeft.x, 1.0f, 0.01f);
+    EXPECT_NEAR(input().gamepadThrottle, 1.0f, 0.01f);
+    EXPECT_NEAR(input().gamepadBrake, 0.0f, 0.01f);
+    // A: the selected button (the back button, chosen by the d-pad) is pressed.
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+    SDL_JoystickUpdate();
+    frame();
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
+    SDL_JoystickUpdate();
+    frame();
+    EXPECT_EQ(EventSystem::currentSelected(), eng().find("Back"));
+    SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickUpdate();
+    frame();
+    EXPECT_TRUE(input().key("gamepad a"));
+    EXPECT_EQ(sound()->playCount(), 1);
+    SDL_JoystickClose(joy);
+    SDL_JoystickDetachVirtual(index);
+    frame();
+    frame();
+    EXPECT_FALSE(input().gamepadConnected);
+    EventSystem::setSelected(nullptr);
 }
 
 TEST_F(Desktop, AScreenshotOfTheAskedFrameAndTheFrameLimit) {
