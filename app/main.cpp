@@ -7,8 +7,10 @@
 #include "ScriptPlayer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/Clipboard.h"
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/prefs/DataDir.h"
+#include "sdk/AndroidBridge.h"
 #include "sdk/PushCommand.h"
 #include "game/level/AutopilotDriver.h"
 #include "game/state/GameState.h"
@@ -106,6 +108,8 @@ int runGame(const app::Options& options) {
             if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
         }
         platform = DesktopPlatform::create(*engine, d, error);
+        // The share intent's text goes where the player can paste it (the share overlay says so).
+        if (platform) sdk::AndroidBridge::setShareHandler([](const sdk::ShareRecord& r) { setClipboardText(r.text); });
         if (!platform) {
             if (options.headless) {
                 std::cerr << "kerbloom: cannot render the screenshot: " << error << "\n";

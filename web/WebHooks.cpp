@@ -8,6 +8,12 @@
 #include "engine/render/UiLayout.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
+#include "sdk/AndroidBridge.h"
+#include "sdk/SdkRuntime.h"
+#include "sdk/SimulatedAdNetwork.h"
+#include "sdk/AdTypes.h"
+#include "vehicle/CarController.h"
+#include "vehicle/PlayerVehicle.h"
 
 #include <SDL.h>
 #include <emscripten.h>
@@ -103,6 +109,46 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_buttons() {
         else continue;
         g_answer += el.object->name() + "\t" + rectText(el, h) + "\t" + (interactable ? "1" : "0") + "\n";
     }
+    return g_answer.c_str();
+}
+
+// The car the player drives: "x y z speed" (metres, m/s), "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* kb_web_player() {
+    g_answer.clear();
+    kb::vehicle::PlayerVehicle* p = kb::vehicle::PlayerVehicle::active();
+    if (!p) return g_answer.c_str();
+    kb::Vec3 at = p->gameObject().transform().position();
+    auto* car = p->gameObject().get<kb::vehicle::CarController>();
+    char text[128];
+    std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f", at.x, at.y, at.z, car ? car->speed() : 0.0f);
+    g_answer = text;
+    return g_answer.c_str();
+}
+
+// What is drawn over the game now, as JSON: {"toast": text or null, "share": the shared text or
+// null, "fullScreen": the full-screen ad's format or null, "banners": banners on screen}.
+EMSCRIPTEN_KEEPALIVE const char* kb_web_overlays() {
+    auto quoted = [](const std::string& t) {
+        std::string q = "\"";
+        for (char c : t) {
+            if (c == '"' || c == '\\') q += '\\';
+            if (static_cast<unsigned char>(c) >= 0x20) q += c;
+        }
+        return q + "\"";
+    };
+    double now = kb::sdk::AndroidBridge::now();
+    const kb::sdk::Toast* toast = kb::sdk::AndroidBridge::visibleToast(now);
+    const kb::sdk::ShareRecord* share = kb::sdk::AndroidBridge::visibleShare(now);
+    std::string full = "null";
+    int banners = 0;
+    if (kb::sdk::SdkRuntime* rt = kb::sdk::SdkRuntime::current()) {
+        kb::sdk::AdOverlay o = rt->ads().overlay();
+        if (o.fullScreen) full = quoted(kb::sdk::adFormatName(o.fullScreen->format));
+        for (const auto& b : o.banners) banners += b.visible && b.loaded ? 1 : 0;
+    }
+    g_answer = "{\"toast\": " + (toast ? quoted(toast->text) : std::string("null")) +
+               ", \"share\": " + (share ? quoted(share->text) : std::string("null")) + ", \"fullScreen\": " + full +
+               ", \"banners\": " + std::to_string(banners) + "}";
     return g_answer.c_str();
 }
 

@@ -11,10 +11,14 @@
 // milliseconds later: a tab closed in between loses that last save (pagehide starts a last
 // write-back, which the browser may or may not finish).
 
-// Extra command-line arguments from the address: kerbloom.html?args=--ads%20none
+// Extra command-line arguments from the address, separated by spaces (kerbloom.html?args=--ads%20none)
+// or, for arguments with spaces in them, as a JSON list (?args=["--scene","GamePlay 2"]).
 if (typeof location !== 'undefined' && typeof document !== 'undefined') {
   var kbArgs = new URLSearchParams(location.search).get('args');
-  if (kbArgs) Module.arguments = (Module.arguments || []).concat(kbArgs.split(' ').filter(Boolean));
+  if (kbArgs) {
+    var kbList = kbArgs.charAt(0) === '[' ? JSON.parse(kbArgs) : kbArgs.split(' ').filter(Boolean);
+    Module.arguments = (Module.arguments || []).concat(kbList);
+  }
 }
 
 Module.preRun = Module.preRun || [];

@@ -1,0 +1,11 @@
+import { ConsoleLog, launch, serve } from './tests/harness.js';
+const server = await serve('/work/main/build-web');
+const b = await launch();
+const page = await b.context.newPage();
+const log = new ConsoleLog(page);
+page.on('console', m => { if (m.type() !== 'log') console.log('[' + m.type() + '] ' + m.text().slice(0, 300)); });
+await page.goto(server.url('kerbloom.html?args=' + encodeURIComponent(process.argv[2])));
+await page.waitForTimeout(Number(process.argv[4] || 5000));
+await page.locator('#canvas').screenshot({ path: process.argv[3] });
+console.log(log.lines.filter(l => /error|warning/.test(l)).join('\n'));
+await b.close(); await server.stop();

@@ -1,0 +1,142 @@
+// The game in the browser: kerbloom.html from make web, served on loopback, in headless Chromium.
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { launch, repoRoot, serve } from './harness.js';
+import { click, openGame, overlays, player, pref, scene, until, waitScene } from './gamepage.js';
+
+const dir = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
+const shots = path.join(repoRoot, 'docs');
+let server;
+
+before(async () => {
+  assert.ok(existsSync(path.join(dir, 'kerbloom.html')), `${dir}/kerbloom.html is missing: make test-web builds it`);
+  server = await serve(dir);
+});
+
+after(async () => {
+  await server?.stop();
+});
+
+// Each test in a browser of its own: a fresh profile, so nothing saved by another test is seen.
+async function withBrowser(fn) {
+  const browser = await launch();
+  try {
+    await fn(browser.context);
+  } finally {
+    await browser.close();
+  }
+}
+
+const noFullScreenAd = async (page) => (await overlays(page)).fullScreen === null;
+
+test('the page loads with no console error and the splash routes to the main menu', async () => {
+  await withBrowser(async (context) => {
+    const { page, log } = await openGame(context, server.url('kerbloom.html'));
+    await waitScene(page, 'MainMenu');
+    const scenes = await page.evaluate(() => kbStats.scenes.map((s) => s.name));
+    assert.deepEqual(scenes.slice(0, 2), ['Splash', 'MainMenu']);
+    // The menu's start writes the control scheme's line to the debug log, which is the console.
+    await log.waitFor(/^(gyo|wwheel|touch|joyyyyy)\*+$/);
+    const firstFrame = await page.evaluate(() => kbStats.firstFrameMs);
+    assert.ok(firstFrame > 0, 'the first frame was recorded');
+    await page.waitForTimeout(1500);
+    if (process.env.KB_WEB_SHOTS !== '0') {
+      mkdirSync(shots, { recursive: true });
+      await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-main-menu.png') });
+    }
+    assert.deepEqual(log.errors, [], 'no console errors');
+  });
+});
+
+test('Play reaches the level grid, and a level starts and drives with the keyboard', async () => {
+  await withBrowser(async (context) => {
+    const { page, log } = await openGame(context, server.url('kerbloom.html'));
+    await waitScene(page, 'MainMenu');
+    await click(page, 'Play');
+    await waitScene(page, 'LevelSelect');
+    // The menu's Play shows an interstitial first; the grid takes presses once it has gone.
+    await until(page, noFullScreenAd, 'the interstitial closes');
+    await click(page, '1');
+    await waitScene(page, 'CarSelection');
+    await until(page, noFullScreenAd, 'the interstitial closes');
+    await click(page, 'Play');
+    const level = await waitScene(page, /^GamePlay/);
+    await until(page, noFullScreenAd, 'the interstitial closes');
+
+    // The car settles on its wheels, then the up arrow drives it forward.
+    await page.waitForTimeout(1500);
+    const start = await until(page, player, 'the player car');
+    await page.locator('#canvas').focus();
+    await page.keyboard.down('ArrowUp');
+    let fastest = 0;
+    for (let i = 0; i < 20; ++i) {
+      await page.waitForTimeout(100);
+      fastest = Math.max(fastest, (await player(page)).speed);
+    }
+    await page.keyboard.up('ArrowUp');
+    const moved = await player(page);
+    const distance = Math.hypot(moved.x - start.x, moved.z - start.z);
+    assert.ok(fastest > 1, `the car picked up speed under the up arrow (fastest ${fastest} m/s)`);
+    assert.ok(distance > 1, `the car moved ${distance.toFixed(2)} m in two seconds of throttle`);
+    assert.equal(await scene(page), level, 'still in the level');
+    if (process.env.KB_WEB_SHOTS !== '0') await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-level.png') });
+    assert.deepEqual(log.errors, [], 'no console errors');
+  });
+});
+
+test('the free-coins video plays as an overlay, pays, and shows its toast', async () => {
+  await withBrowser(async (context) => {
+    const { page, log } = await openGame(context, server.url('kerbloom.html'));
+    await waitScene(page, 'MainMenu');
+    await until(page, noFullScreenAd, 'no ad up');
+    // The simulated network fills the rewarded video a moment after the start, as a real one would.
+    await log.waitFor('HandleRewardBasedVideoLoaded event received');
+    const before = await pref(page, 'coins');
+    await click(page, 'FreeCoins');
+    const shown = await until(page, async (p) => (await overlays(p)).fullScreen, 'the video ad shows');
+    assert.match(shown, /video/i);
+    const toast = await until(page, async (p) => (await overlays(p)).toast, 'a toast', 60000);
+    assert.equal(toast, 'Reward has been Added');
+    assert.equal(await pref(page, 'coins'), before + 1000);
+    assert.deepEqual(log.errors, [], 'no console errors');
+  });
+});
+
+test('Share opens the share sheet and puts the text on the browser clipboard', async () => {
+  await withBrowser(async (context) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url('').replace(/\/$/, '') });
+    const { page, log } = await openGame(context, server.url('kerbloom.html'));
+    await waitScene(page, 'MainMenu');
+    await until(page, noFullScreenAd, 'no ad up');
+    await click(page, 'Share');
+    const shared = await until(page, async (p) => (await overlays(p)).share, 'the share sheet');
+    assert.ok(shared.length > 0, 'the share intent carried a text');
+    const clipboard = await until(page, (p) => p.evaluate(() => navigator.clipboard.readText()), 'clipboard text');
+    assert.equal(clipboard, shared);
+    assert.deepEqual(log.errors, [], 'no console errors');
+  });
+});
+
+test('the store survives a reload: coins and the cleared level are kept', async () => {
+  await withBrowser(async (context) => {
+    // The attract mode plays as a player would: it clears level 1 and collects what lies on the way.
+    const { page, log } = await openGame(context, server.url('kerbloom.html?args=--autopilot'));
+    await until(page, async (p) => (await p.evaluate(() => !!(window.Module && Module.calledRun))) &&
+      (await pref(p, 'clear')) >= 2, 'level 1 cleared', 150000);
+    const coins = await pref(page, 'coins');
+    const clear = await pref(page, 'clear');
+    // The save happened at the end of that frame; its write-back to IndexedDB follows it.
+    const persisted = await page.evaluate(() => Module.kbPersistCount);
+    await until(page, async (p) => (await p.evaluate(() => Module.kbPersistCount)) > persisted, 'a write-back after the save');
+    assert.deepEqual(log.errors, [], 'no console errors while playing');
+
+    const mark = log.lines.length;
+    await page.goto(server.url('kerbloom.html'));
+    await waitScene(page, 'MainMenu');
+    assert.equal(await pref(page, 'clear'), clear, 'the cleared level is kept');
+    assert.equal(await pref(page, 'coins'), coins, 'the coins are kept');
+    assert.ok(!log.after(mark).some((l) => /corrupt|damaged|set aside/i.test(l)), 'the store read back clean');
+  });
+});
