@@ -9,7 +9,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 
 namespace kb {
@@ -37,6 +40,34 @@ TEST(ClipSynth, EveryGameSoundIsMadeAudibleAndWithinRange) {
     EXPECT_EQ(ClipSynth::synthesize("level_fail"), ClipSynth::synthesize("fail"));
     // Different sounds are different.
     EXPECT_NE(ClipSynth::synthesize("coin"), ClipSynth::synthesize("unlock"));
+}
+
+// 16-bit mono WAV, for listening to what the tests made.
+bool writeWav(const std::string& path, const std::vector<float>& s, int rate) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(s.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (float v : s) u16(static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -1.0f, 1.0f) * 32767.0f)));
+    return static_cast<bool>(out);
+}
+
+TEST(ClipSynth, SoundFilesToListenTo) {
+    std::filesystem::create_directories(KB_ARTEFACT_DIR);
+    for (const auto& name : ClipSynth::names())
+        EXPECT_TRUE(writeWav(std::string(KB_ARTEFACT_DIR) + "/" + name + ".wav", ClipSynth::synthesize(name), 44100)) << name;
 }
 
 TEST(ClipSynth, TheLoopingSoundsJoinWithoutAClick) {

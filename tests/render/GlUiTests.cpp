@@ -7,6 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 #include <SDL.h>
 
@@ -165,11 +166,35 @@ TEST_F(RenderUi, PressesThatMissOrSlideOffDoNothing) {
     EXPECT_EQ(plays(), 0);
 }
 
+TEST_F(RenderUi, AClickFlipsAToggleAndItsGraphicShowsItsState) {
+    // The toggle: 80 x 80 in the top-right corner, 40 in; its check mark is yellow.
+    auto yellow = [](const RgbaImage& img) {
+        long n = 0;
+        for (int y = 52; y < 108; ++y)
+            for (int x = 1172; x < 1228; ++x) {
+                const uint8_t* p = img.at(x, y);
+                if (p[0] > 200 && p[1] > 160 && p[2] < 90) ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ(yellow(frame()), 0) << "off: no check mark";
+    mouse(SDL_MOUSEBUTTONDOWN, 1200, 80);
+    mouse(SDL_MOUSEBUTTONUP, 1200, 80);
+    RgbaImage on = frame(2);
+    save(on, "ui_toggle_on.png");
+    EXPECT_TRUE(find("SoundToggle")->get<Toggle>()->isOn());
+    EXPECT_GT(yellow(on), 100);
+    mouse(SDL_MOUSEBUTTONDOWN, 1200, 80);
+    mouse(SDL_MOUSEBUTTONUP, 1200, 80);
+    EXPECT_EQ(yellow(frame(2)), 0);
+    EXPECT_FALSE(find("SoundToggle")->get<Toggle>()->isOn());
+}
+
 TEST_F(RenderUi, EnterPressesTheButtonTheKeyboardSelected) {
     frame();
     key(SDLK_TAB);
     frame(1);
-    EXPECT_EQ(EventSystem::currentSelected(), find("PlayButton")) << "the only pressable button";
+    EXPECT_EQ(EventSystem::currentSelected(), find("PlayButton")) << "the first pressable one in the layout";
     EXPECT_TRUE(uiPointer().keyboardFocus);
     RgbaImage ring = frame(1);
     save(ring, "ui_keyboard_focus.png");
