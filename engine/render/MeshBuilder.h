@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kb {
@@ -22,6 +23,8 @@ struct MeshData {
     // Flat on the ground (ground, markings, bays): casts no shadow worth a shadow-map pass, and
     // is drawn after what stands on it so that hidden parts of it are never shaded.
     bool flat = false;
+    // A simpler mesh with the same outline for the shadow map (null: the mesh itself).
+    std::shared_ptr<const MeshData> shadow;
     size_t triangleCount() const { return vertices.size() / 3; }
 };
 

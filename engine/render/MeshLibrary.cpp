@@ -116,7 +116,12 @@ MeshData buildBarrier() {
         // One block in six bands: the ends are closed, the joins between bands are not.
         b.extrudeX(profile, 0.25f, 0.25f, 0, 0.9f, -1.25f + 0.5f * static_cast<float>(i), i == 0, i == 5);
     }
-    return b.build();
+    MeshData d = b.build();
+    // The shadow only needs the outline: one piece instead of six bands.
+    MeshBuilder s;
+    s.extrudeX(profile, 1.5f, 1.5f, 0, 0.9f);
+    d.shadow = std::make_shared<const MeshData>(s.build());
+    return d;
 }
 
 MeshData buildCone() {

@@ -201,9 +201,10 @@ TEST_F(RenderTextures, AMainTextureShowsAndIsUploadedAgainWhenItsVersionChanges)
     GameObject* box = find("GreenBox");
     box->get<MeshRenderer>()->color = {1, 1, 1, 1};
     box->get<MeshRenderer>()->mainTexture = tex;
-    Vec2 at = project({5.5f, 0.5f, -3.5f});
+    // The box's top face, in full sun.
+    Vec2 at = project({5.5f, 1.0f, -3.5f});
     auto boxColour = [&](const RgbaImage& img) {
-        return img.region(static_cast<int>(at.x) - 6, static_cast<int>(at.y) - 6, static_cast<int>(at.x) + 6, static_cast<int>(at.y) + 6);
+        return img.region(static_cast<int>(at.x) - 6, static_cast<int>(at.y) - 3, static_cast<int>(at.x) + 6, static_cast<int>(at.y) + 3);
     };
     RegionStats white = boxColour(frame());
     EXPECT_GT(white.meanR, 150);

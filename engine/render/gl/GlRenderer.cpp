@@ -31,9 +31,10 @@ struct PassList {
     std::vector<size_t> count;
 };
 
-// The sun and the sky's light: warm light from high front-left, blue sky light from above and a
+// The sun and the sky's light: warm light from the left and a little behind a camera looking
+// along +z (shadows fall to the side, where they are seen), blue sky light from above and a
 // little warm bounce from the ground.
-const Vec3 kSunDir = Vec3{-0.38f, 0.84f, -0.39f}.normalized();
+const Vec3 kSunDir = Vec3{-0.6f, 0.74f, -0.22f}.normalized();
 constexpr Vec3 kSunColour{1.0f, 0.95f, 0.86f};
 constexpr Vec3 kSkyAmbient{0.43f, 0.5f, 0.62f};
 constexpr Vec3 kGroundAmbient{0.27f, 0.25f, 0.22f};
@@ -46,6 +47,7 @@ struct GlRenderer::Impl {
     gl::Api api;
     GlRendererOptions options;
     bool alive = true;
+    bool softShadows = true;
     gl::Program scene, clippedScene, mirrorSurface, shadow, sky;
     gl::TextureCache textures;
     gl::Ui ui;
@@ -87,6 +89,11 @@ bool GlRenderer::Impl::init(std::string& error) {
     if (!sky.build(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, error)) return false;
     textures.init(api);
     if (!ui.init(api, textures, error)) return false;
+    bool software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
+                    api.renderer.find("SwiftShader") != std::string::npos;
+    if (options.shadowMapSize <= 0) options.shadowMapSize = software ? 1024 : 2048;
+    // Four filtered taps on a GPU; one (itself a 2 x 2 filter) where the CPU pays for each.
+    softShadows = !software;
     api.GenBuffers(1, &instanceVbo);
     api.GenVertexArrays(1, &emptyVao);
     if (options.shadows) {
@@ -262,6 +269,7 @@ void GlRenderer::Impl::setSceneUniforms(gl::Program& p, const Mat4& viewProj, Ve
     api.Uniform1f(p.uniform("uFogDensity"), 0.0035f);
     api.Uniform1i(p.uniform("uTex"), 0);
     api.Uniform1i(p.uniform("uShadowMap"), 1);
+    api.Uniform1f(p.uniform("uShadowSoft"), softShadows ? 1.0f : 0.0f);
     api.ActiveTexture(GL_TEXTURE1);
     // A shadow sampler needs a depth texture bound even when shadows are off.
     api.BindTexture(GL_TEXTURE_2D, shadowTex ? shadowTex : textures.white());
@@ -419,8 +427,10 @@ void GlRenderer::drawFrame() {
             gl.PolygonOffset(2.0f, 3.0f);
             I.shadow.use();
             gl.UniformMatrix4fv(I.shadow.uniform("uViewProj"), 1, GL_FALSE, I.lightViewProj.data());
-            for (size_t i = 0; i < f.batches.size(); ++i)
-                I.drawBatch(I.mesh(f.batches[i].mesh), I.shadowPass.offset[i], I.shadowPass.count[i], st);
+            for (size_t i = 0; i < f.batches.size(); ++i) {
+                const MeshData* m = f.batches[i].mesh;
+                I.drawBatch(I.mesh(m->shadow ? m->shadow.get() : m), I.shadowPass.offset[i], I.shadowPass.count[i], st);
+            }
             gl.Disable(GL_POLYGON_OFFSET_FILL);
             gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl.Viewport(0, 0, m_width, m_height);

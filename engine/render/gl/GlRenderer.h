@@ -19,7 +19,9 @@ namespace kb {
 
 struct GlRendererOptions {
     bool shadows = true;
-    int shadowMapSize = 2048;
+    // 0: 2048 on a GPU, 1024 on a software rasteriser (llvmpipe), where the map's pixels are
+    // paid for by the CPU every frame.
+    int shadowMapSize = 0;
 };
 
 class GlRenderer final : public EngineSystem {

@@ -49,6 +49,7 @@ uniform mat4 uLightViewProj;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowOn;
 uniform vec2 uShadowTexel;
+uniform float uShadowSoft;
 uniform sampler2D uTex;
 uniform float uHasTex;
 uniform vec4 uClipPlane;
@@ -66,8 +67,9 @@ float shadowAt(vec3 p, vec3 n) {
     vec4 l = uLightViewProj * vec4(p + n * 0.06, 1.0);
     vec3 s = l.xyz / l.w * 0.5 + 0.5;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
-    // Four filtered taps half a texel apart: a soft edge for the price of four lookups.
     float z = s.z - 0.0012;
+    if (uShadowSoft < 0.5) return texture(uShadowMap, vec3(s.xy, z));
+    // Four filtered taps half a texel apart: a softer edge for the price of four lookups.
     float sum = texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
     sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, z));
     sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, z));
@@ -99,8 +101,8 @@ void main() {
     }
     if (uGrain > 0.5) {
         // Asphalt: fine grain and broad, faint patches, fixed to the world.
-        float g = valueNoise(vWorld.xz * 6.0) * 0.6 + valueNoise(vWorld.xz * 0.35) * 0.4;
-        albedo *= 0.9 + 0.16 * g;
+        float g = valueNoise(vWorld.xz * 7.0) * 0.7 + valueNoise(vWorld.xz * 0.5) * 0.3;
+        albedo *= 0.93 + 0.1 * g;
     }
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = uShadowOn > 0.5 ? shadowAt(vWorld, n) : 1.0;
