@@ -297,6 +297,8 @@ void DesktopPlatform::Impl::handle(const SDL_Event& e) {
         std::string name = lowerKeyName(e.key.keysym.sym);
         in.keysDown.insert(name);
         if (e.key.repeat) break;
+        // An ad over the game sees keys first; while one covers it the game sees none.
+        if (UiOverlayStack::instance().key(name)) break;
         if (name == "tab") moveSelection(0, 0, (e.key.keysym.mod & KMOD_SHIFT) != 0);
         else EventSystem::pressKey(name);
         break;
@@ -348,6 +350,7 @@ void DesktopPlatform::Impl::handle(const SDL_Event& e) {
             break;
         }
         in.keysDown.insert(name);
+        if (UiOverlayStack::instance().key(e.cbutton.button == SDL_CONTROLLER_BUTTON_B ? "escape" : name)) break;
         switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A: EventSystem::pressKey("return"); break;
         case SDL_CONTROLLER_BUTTON_B: EventSystem::pressKey("escape"); break;

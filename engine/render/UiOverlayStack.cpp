@@ -32,4 +32,14 @@ bool UiOverlayStack::covers(Vec2 px, int w, int h) const {
     return false;
 }
 
+bool UiOverlayStack::key(const std::string& name) {
+    auto list = m_overlays;
+    bool modal = false;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        modal = modal || (*it)->modal();
+        if ((*it)->key(name)) return true;
+    }
+    return modal;
+}
+
 } // namespace kb

@@ -18,6 +18,9 @@ public:
     // Offers a press to the overlays, top first; true when one took it.
     bool press(Vec2 px, int w, int h);
     bool covers(Vec2 px, int w, int h) const;
+    // Offers a key to the overlays, top first; true when one used it or a modal one is up (the
+    // game must not see it then).
+    bool key(const std::string& name);
 
 private:
     std::vector<std::shared_ptr<UiOverlay>> m_overlays;

@@ -6,6 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
+#include <string>
 #include <string_view>
 
 namespace kb {
@@ -30,6 +31,10 @@ public:
     virtual bool press(Vec2 px, int widthPx, int heightPx) { return false; }
     // A pointer held at `px` (for hover looks); true when the overlay is under it.
     virtual bool covers(Vec2 px, int widthPx, int heightPx) const { return false; }
+    // Covers the whole game (a full-screen ad): keys do not reach the game while it is up.
+    virtual bool modal() const { return false; }
+    // A key press ("escape", "return" ...); true when the overlay used it.
+    virtual bool key(const std::string& name) { return false; }
 };
 
 } // namespace kb

@@ -119,10 +119,34 @@ TEST_F(RenderOverlays, AnInterstitialCoversTheGameUntilItsCloseButton) {
     frame(2);
     EXPECT_EQ(find("Sound")->get<AudioSource>()->playCount(), 0);
     EXPECT_TRUE(runtime->ads().overlay().fullScreen.has_value());
+    // Keys do not reach the game under it either.
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_RETURN;
+    EventSystem::setSelected(find("PlayButton"));
+    SDL_PushEvent(&k);
+    frame(2);
+    EXPECT_EQ(find("Sound")->get<AudioSource>()->playCount(), 0);
+    EventSystem::setSelected(nullptr);
     SdkOverlay::Layout l = SdkOverlay::layout(1280, 720, false);
     click(static_cast<int>(l.close.x + l.close.w / 2), static_cast<int>(720 - (l.close.y + l.close.h / 2)));
     frame(3);
     EXPECT_FALSE(runtime->ads().overlay().fullScreen.has_value()) << "closed with its X";
+}
+
+TEST_F(RenderOverlays, EscapeClosesAnInterstitialLikeTheBackButton) {
+    interstitial = std::make_unique<sdk::InterstitialAd>("ca-app-pub-test/interstitial");
+    interstitial->loadAd(sdk::AdRequest::Builder().build());
+    frame(4);
+    interstitial->show();
+    frame(3);
+    ASSERT_TRUE(runtime->ads().overlay().fullScreen.has_value());
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&k);
+    frame(3);
+    EXPECT_FALSE(runtime->ads().overlay().fullScreen.has_value());
 }
 
 TEST_F(RenderOverlays, AVideoCountsDownAndCanBeSkipped) {

@@ -218,6 +218,20 @@ bool SdkOverlay::covers(Vec2 px, int w, int h) const {
     return false;
 }
 
+bool SdkOverlay::modal() const {
+    sdk::SimulatedAdNetwork* net = network();
+    return net && net->overlay().fullScreen.has_value();
+}
+
+bool SdkOverlay::key(const std::string& name) {
+    sdk::SimulatedAdNetwork* net = network();
+    if (!net || name != "escape") return false;
+    auto full = net->overlay().fullScreen;
+    if (!full) return false;
+    if (full->format == sdk::AdFormat::Interstitial || full->finished) net->close();
+    return true;
+}
+
 std::shared_ptr<SdkOverlay> SdkOverlay::install() {
     if (!installed()) installed() = std::make_shared<SdkOverlay>();
     UiOverlayStack::instance().add(installed());

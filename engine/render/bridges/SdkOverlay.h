@@ -18,6 +18,9 @@ public:
     void draw(UiPainter& painter, int widthPx, int heightPx, double now) override;
     bool press(Vec2 px, int widthPx, int heightPx) override;
     bool covers(Vec2 px, int widthPx, int heightPx) const override;
+    bool modal() const override;
+    // Escape (Android's back) closes an interstitial or a video that has played.
+    bool key(const std::string& name) override;
 
     // Adds the overlay to the UiOverlayStack (once) and returns it.
     static std::shared_ptr<SdkOverlay> install();
