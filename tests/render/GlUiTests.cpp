@@ -190,6 +190,22 @@ TEST_F(RenderUi, AClickFlipsAToggleAndItsGraphicShowsItsState) {
     EXPECT_FALSE(find("SoundToggle")->get<Toggle>()->isOn());
 }
 
+TEST_F(RenderUi, AHugePictureIsStillDrawn) {
+    // A logo filling a 3000 x 1600 window is larger than the sprite atlas.
+    TearDown();
+    open("RenderTestUi", 3000, 1600);
+    GameObject* logo = engine->createObject("Logo", find("Canvas"));
+    auto* rt = logo->add<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    rt->size = {0, 0};
+    logo->add<Image>()->sprite = Assets::instance().sprite("logo");
+    RgbaImage img = frame();
+    // The badge's blue in the middle of the window.
+    RegionStats mid = img.region(1400, 700, 1600, 900);
+    EXPECT_GT(mid.meanB, mid.meanR + 60);
+}
+
 TEST_F(RenderUi, EnterPressesTheButtonTheKeyboardSelected) {
     frame();
     key(SDLK_TAB);

@@ -267,6 +267,14 @@ void Ui::sprite(std::string_view name, const Rect& r, Color tint, float ppu, flo
         return;
     }
     int bw = bucket(r.w), bh = bucket(r.h);
+    // A picture bigger than a quarter of the atlas is drawn from a smaller raster, scaled up.
+    const int cap = kAtlasSize / 2;
+    if (info.kind == ArtKind::Picture && std::max(bw, bh) > cap) {
+        float k = static_cast<float>(cap) / static_cast<float>(std::max(bw, bh));
+        bw = bucket(static_cast<float>(bw) * k);
+        bh = bucket(static_cast<float>(bh) * k);
+        ppu *= k;
+    }
     const AtlasEntry* e = art(name, bw, bh, ppu);
     if (!e) return;
     useTexture(m_atlas);
