@@ -7,7 +7,8 @@ import { launch, repoRoot, serve } from './harness.js';
 import { click, openGame, overlays, player, pref, scene, until, waitScene } from './gamepage.js';
 
 const dir = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
-const shots = path.join(repoRoot, 'docs');
+// Screenshots of the menu and a level; KB_WEB_SHOTS=docs refreshes the ones docs/WEB.md shows.
+const shots = path.resolve(repoRoot, process.env.KB_WEB_SHOTS || path.join(dir, 'screenshots'));
 let server;
 
 before(async () => {
@@ -42,10 +43,8 @@ test('the page loads with no console error and the splash routes to the main men
     const firstFrame = await page.evaluate(() => kbStats.firstFrameMs);
     assert.ok(firstFrame > 0, 'the first frame was recorded');
     await page.waitForTimeout(1500);
-    if (process.env.KB_WEB_SHOTS !== '0') {
-      mkdirSync(shots, { recursive: true });
-      await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-main-menu.png') });
-    }
+    mkdirSync(shots, { recursive: true });
+    await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-main-menu.png') });
     assert.deepEqual(log.errors, [], 'no console errors');
   });
 });
@@ -74,6 +73,10 @@ test('Play reaches the level grid, and a level starts and drives with the keyboa
     for (let i = 0; i < 20; ++i) {
       await page.waitForTimeout(100);
       fastest = Math.max(fastest, (await player(page)).speed);
+      if (i === 8) {
+        mkdirSync(shots, { recursive: true });
+        await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-level.png') });
+      }
     }
     await page.keyboard.up('ArrowUp');
     const moved = await player(page);
@@ -81,7 +84,6 @@ test('Play reaches the level grid, and a level starts and drives with the keyboa
     assert.ok(fastest > 1, `the car picked up speed under the up arrow (fastest ${fastest} m/s)`);
     assert.ok(distance > 1, `the car moved ${distance.toFixed(2)} m in two seconds of throttle`);
     assert.equal(await scene(page), level, 'still in the level');
-    if (process.env.KB_WEB_SHOTS !== '0') await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-level.png') });
     assert.deepEqual(log.errors, [], 'no console errors');
   });
 });

@@ -1,0 +1,127 @@
+// Figures for docs/WEB.md: the page's load time to its first frame, a level's frame time in
+// headless Chromium, and the desktop build's frame time on the same machine.
+//   node web/measure.js [BUILD_DIR] [DESKTOP_EXE]    (scripts/web-measure runs it)
+// Each figure is the median of its runs; a level is the first course with the autopilot driving,
+// the same simulation on both sides (fixed 1/60 s physics steps).
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { loadavg } from 'node:os';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { launch, repoRoot, serve } from './tests/harness.js';
+import { openGame, waitScene } from './tests/gamepage.js';
+
+const dir = path.resolve(repoRoot, process.argv[2] || 'build-web');
+const desktop = process.argv[3] ? path.resolve(process.argv[3]) : null;
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
+};
+const pct = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(p * s.length))];
+};
+const levelArgs = encodeURIComponent(JSON.stringify(['--scene', 'GamePlay', '--autopilot', '--ads', 'none']));
+
+async function loadTimes(server, runs) {
+  const out = [];
+  for (let i = 0; i < runs; ++i) {
+    const b = await launch();
+    try {
+      const { page } = await openGame(b.context, server.url('kerbloom.html'));
+      await page.waitForFunction(() => kbStats.firstFrameMs !== null, null, { timeout: 60000 });
+      const t = await page.evaluate(() => ({ first: kbStats.firstFrameMs, started: kbStats.startedMs }));
+      await waitScene(page, 'MainMenu');
+      t.menu = await page.evaluate(() => kbStats.scenes.find((s) => s.name === 'MainMenu').ms);
+      out.push(t);
+    } finally {
+      await b.close();
+    }
+  }
+  return out;
+}
+
+// Frames of a level: the main thread's work per frame (wasm and the GL calls it makes), and the
+// time from one frame to the next. With `finish`, every frame waits for the GPU process to have
+// drawn it (gl.finish), so its time holds the drawing too, as a desktop frame's does.
+async function levelFrames(server, frames, finish) {
+  const b = await launch();
+  try {
+    const { page } = await openGame(b.context, server.url(`kerbloom.html?args=${levelArgs}`));
+    await waitScene(page, 'GamePlay');
+    await page.waitForTimeout(2000);
+    return await page.evaluate(([n, fin]) => new Promise((resolve) => {
+      const gl = document.getElementById('canvas').getContext('webgl2');
+      const work = [], gaps = [];
+      let last = null, t0 = 0;
+      const pre = Module.preMainLoop, post = Module.postMainLoop;
+      Module.preMainLoop = () => { t0 = performance.now(); pre(); };
+      Module.postMainLoop = () => {
+        post();
+        if (fin) gl.finish();
+        const now = performance.now();
+        work.push(now - t0);
+        if (last !== null) gaps.push(now - last);
+        last = now;
+        if (work.length === n) {
+          Module.preMainLoop = pre;
+          Module.postMainLoop = post;
+          resolve({ work, gaps });
+        }
+      };
+    }), [frames, finish]);
+  } finally {
+    await b.close();
+  }
+}
+
+// The desktop build draws every frame into a hidden window when asked for a screenshot; the
+// difference between a long and a short run is the frames alone, without start-up.
+function desktopFrameMs(exe, runs) {
+  const run = (frames) => {
+    const data = mkdtempSync(path.join(tmpdir(), 'kerbloom-measure-'));
+    const t = process.hrtime.bigint();
+    execFileSync(exe, ['--headless', '--scene', 'GamePlay', '--autopilot', '--ads', 'none', '--frames', String(frames),
+      '--screenshot', path.join(data, 'last.png'), '--at-frame', String(frames), '--data-dir', data],
+    { stdio: 'ignore', env: { ...process.env, SDL_AUDIODRIVER: 'dummy' } });
+    rmSync(data, { recursive: true, force: true });
+    return Number(process.hrtime.bigint() - t) / 1e6;
+  };
+  const per = [];
+  for (let i = 0; i < runs; ++i) per.push((run(1200) - run(300)) / 900);
+  const logic = [];
+  for (let i = 0; i < runs; ++i) {
+    const data = mkdtempSync(path.join(tmpdir(), 'kerbloom-measure-'));
+    const time = (frames) => {
+      const t = process.hrtime.bigint();
+      execFileSync(exe, ['--headless', '--scene', 'GamePlay', '--autopilot', '--ads', 'none', '--frames', String(frames),
+        '--data-dir', data], { stdio: 'ignore' });
+      return Number(process.hrtime.bigint() - t) / 1e6;
+    };
+    logic.push((time(1200) - time(300)) / 900);
+    rmSync(data, { recursive: true, force: true });
+  }
+  return { drawn: median(per), logic: median(logic) };
+}
+
+const server = await serve(dir);
+console.log(`load average at the start: ${loadavg().map((x) => x.toFixed(1)).join(' ')} (other work on the machine slows the browser's software GL most)`);
+try {
+  const loads = await loadTimes(server, 3);
+  const pipelined = await levelFrames(server, 600, false);
+  const finished = await levelFrames(server, 600, true);
+  const r = (x) => x.toFixed(2);
+  console.log(`page load to first frame: ${r(median(loads.map((l) => l.first)))} ms` +
+    ` (runtime ready ${r(median(loads.map((l) => l.started)))} ms; main menu ${r(median(loads.map((l) => l.menu)))} ms)`);
+  console.log(`level, browser, main-thread work per frame: median ${r(median(pipelined.work))} ms, p95 ${r(pct(pipelined.work, 0.95))} ms`);
+  console.log(`level, browser, frame to frame: median ${r(median(pipelined.gaps))} ms (${r(1000 / median(pipelined.gaps))} fps)`);
+  console.log(`level, browser, frame drawn to the end (gl.finish): median ${r(median(finished.work))} ms, p95 ${r(pct(finished.work, 0.95))} ms`);
+  if (desktop) {
+    const d = desktopFrameMs(desktop, 3);
+    console.log(`level, desktop build, frame drawn (hidden window, Mesa llvmpipe): ${r(d.drawn)} ms`);
+    console.log(`level, desktop build, frame without drawing (--headless): ${r(d.logic)} ms`);
+    console.log(`ratio browser/desktop, drawn frames: ${r(median(finished.work) / d.drawn)}`);
+  }
+} finally {
+  await server.stop();
+}
