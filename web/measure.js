@@ -41,24 +41,23 @@ async function loadTimes(server, runs) {
   return out;
 }
 
-// Frames of a level: the main thread's work per frame (wasm and the GL calls it makes), and the
-// time from one frame to the next. With `finish`, every frame waits for the GPU process to have
-// drawn it (gl.finish), so its time holds the drawing too, as a desktop frame's does.
-async function levelFrames(server, frames, finish) {
+// Frames of a level: the main thread's work per frame (wasm and the WebGL calls it makes), and the
+// time from one frame to the next, which holds the drawing: with no GPU, Chromium draws WebGL with
+// SwiftShader in its GPU process and the frame callback waits for it. (gl.finish() would not help:
+// Chromium returns from it without waiting for that process.)
+async function levelFrames(server, frames) {
   const b = await launch();
   try {
     const { page } = await openGame(b.context, server.url(`kerbloom.html?args=${levelArgs}`));
     await waitScene(page, 'GamePlay');
     await page.waitForTimeout(2000);
-    return await page.evaluate(([n, fin]) => new Promise((resolve) => {
-      const gl = document.getElementById('canvas').getContext('webgl2');
+    return await page.evaluate((n) => new Promise((resolve) => {
       const work = [], gaps = [];
       let last = null, t0 = 0;
       const pre = Module.preMainLoop, post = Module.postMainLoop;
       Module.preMainLoop = () => { t0 = performance.now(); pre(); };
       Module.postMainLoop = () => {
         post();
-        if (fin) gl.finish();
         const now = performance.now();
         work.push(now - t0);
         if (last !== null) gaps.push(now - last);
@@ -69,7 +68,7 @@ async function levelFrames(server, frames, finish) {
           resolve({ work, gaps });
         }
       };
-    }), [frames, finish]);
+    }), frames);
   } finally {
     await b.close();
   }
@@ -108,19 +107,18 @@ const server = await serve(dir);
 console.log(`load average at the start: ${loadavg().map((x) => x.toFixed(1)).join(' ')} (other work on the machine slows the browser's software GL most)`);
 try {
   const loads = await loadTimes(server, 3);
-  const pipelined = await levelFrames(server, 600, false);
-  const finished = await levelFrames(server, 600, true);
+  const pipelined = await levelFrames(server, 600);
   const r = (x) => x.toFixed(2);
   console.log(`page load to first frame: ${r(median(loads.map((l) => l.first)))} ms` +
     ` (runtime ready ${r(median(loads.map((l) => l.started)))} ms; main menu ${r(median(loads.map((l) => l.menu)))} ms)`);
   console.log(`level, browser, main-thread work per frame: median ${r(median(pipelined.work))} ms, p95 ${r(pct(pipelined.work, 0.95))} ms`);
   console.log(`level, browser, frame to frame: median ${r(median(pipelined.gaps))} ms (${r(1000 / median(pipelined.gaps))} fps)`);
-  console.log(`level, browser, frame drawn to the end (gl.finish): median ${r(median(finished.work))} ms, p95 ${r(pct(finished.work, 0.95))} ms`);
   if (desktop) {
     const d = desktopFrameMs(desktop, 3);
     console.log(`level, desktop build, frame drawn (hidden window, Mesa llvmpipe): ${r(d.drawn)} ms`);
     console.log(`level, desktop build, frame without drawing (--headless): ${r(d.logic)} ms`);
-    console.log(`ratio browser/desktop, drawn frames: ${r(median(finished.work) / d.drawn)}`);
+    console.log(`ratio browser/desktop: whole frames ${r(median(pipelined.gaps) / d.drawn)}, ` +
+      `main-thread work against the desktop's frame without drawing ${r(median(pipelined.work) / d.logic)}`);
   }
 } finally {
   await server.stop();
