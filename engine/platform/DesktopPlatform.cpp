@@ -22,6 +22,16 @@
 #include <cmath>
 #include <map>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The system's GL driver and SDL keep allocations of their own to the end of the process; they
+// are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa\nleak:libGLX_mesa\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libglapi\n"
+           "leak:libSDL2\nleak:libX11\nleak:libxcb\nleak:libdbus\nleak:libwayland\nleak:libudev\nleak:libasound\n"
+           "leak:libEGL.so\nleak:libGLESv2\nleak:libdrm\n";
+}
+#endif
+
 namespace kb {
 
 namespace {
@@ -46,7 +56,6 @@ void* getProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 struct DesktopPlatform::Impl {
     Engine* engine = nullptr;
     DesktopOptions options;
-    Uint32 sdlFlags = 0;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     std::unique_ptr<GlRenderer> renderer;
@@ -118,7 +127,7 @@ DesktopPlatform::Impl::~Impl() {
     for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
     if (accel) SDL_SensorClose(accel);
     setUrlHandler(nullptr);
-    if (sdlFlags) SDL_QuitSubSystem(sdlFlags);
+    // SDL and its GL driver stay up for the rest of the process (see create()).
 }
 
 // The platform's part of the engine's frame: events first (phase 1), the picture in phase 6.
@@ -424,16 +433,18 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     // that arrives while the window is away is dropped below instead.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-    if (SDL_InitSubSystem(flags) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return nullptr;
     }
     // Gamepads and sensors are extras: a system without them still plays.
-    for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)}) {
-        if (SDL_InitSubSystem(extra) == 0) flags |= extra;
-    }
-    I.sdlFlags = flags;
+    for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)})
+        if (SDL_InitSubSystem(extra) != 0) logWarning(std::string("no gamepads or sensors: ") + SDL_GetError());
+    // Once a window has been opened, SDL and the GL driver stay loaded until the process ends: a
+    // second window (tests open many) starts faster, and the driver's memory stays reachable
+    // instead of being reported as leaked by a leak checker after the driver was unloaded.
+    static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)pinned;
 
     Uint32 winFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     winFlags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
