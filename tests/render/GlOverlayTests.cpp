@@ -24,6 +24,7 @@ protected:
         cfg.headless = true;
         cfg.loadLatencyFrames = 1;
         cfg.simulatedViewer = false;
+        cfg.rewardedVideoSeconds = 0.25;
         runtime = &sdk::installSdk(*engine, cfg);
         sdk::AndroidBridge::setClock([this] { return clockSeconds; });
         SdkOverlay::install();
@@ -165,6 +166,30 @@ TEST_F(RenderOverlays, AVideoCountsDownAndCanBeSkipped) {
     EXPECT_FALSE(runtime->ads().overlay().fullScreen.has_value());
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, sdk::ShowResult::Skipped);
+}
+
+TEST_F(RenderOverlays, AVideoThatHasPlayedIsClosedWithItsX) {
+    runtime->ads().initializeVideo("1234567", true);
+    runtime->ads().setPlacementReady("rewardedVideo", true);
+    std::optional<sdk::ShowResult> result;
+    runtime->ads().showVideo("rewardedVideo", [&](sdk::ShowResult r) { result = r; });
+    SdkOverlay::Layout l = SdkOverlay::layout(1280, 720, true);
+    // While it plays the X is not there: a press on its place does nothing.
+    frame(2);
+    click(static_cast<int>(l.close.x + l.close.w / 2), static_cast<int>(720 - (l.close.y + l.close.h / 2)));
+    frame(2);
+    ASSERT_TRUE(runtime->ads().overlay().fullScreen.has_value());
+    frame(30);
+    auto full = runtime->ads().overlay().fullScreen;
+    ASSERT_TRUE(full.has_value());
+    EXPECT_TRUE(full->finished);
+    RgbaImage done = frame(1);
+    save(done, "overlay_video_done.png");
+    click(static_cast<int>(l.close.x + l.close.w / 2), static_cast<int>(720 - (l.close.y + l.close.h / 2)));
+    frame(4);
+    EXPECT_FALSE(runtime->ads().overlay().fullScreen.has_value());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, sdk::ShowResult::Finished);
 }
 
 } // namespace
