@@ -141,7 +141,7 @@ void SdkOverlay::draw(UiPainter& p, int w, int h, double /*now*/) {
                     p.text("SKIP >", l.skip, 32 * s, {1, 1, 1, 1}, TextAlign::Center, true);
                 } else {
                     if (f.rewarded) {
-                        Rect coin{static_cast<float>(w) * 0.5f - 230 * s, 205 * s, 60 * s, 60 * s};
+                        Rect coin{static_cast<float>(w) * 0.5f - 230 * s, 60 * s, 60 * s, 60 * s};
                         p.sprite("icon_coin", coin, {1, 1, 1, 1}, s);
                         p.text("Reward earned!", {coin.x + 70 * s, coin.y, 400 * s, 60 * s}, 40 * s, {1.0f, 0.85f, 0.3f, 1}, TextAlign::Left, true);
                     }
