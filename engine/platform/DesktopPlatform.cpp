@@ -453,7 +453,9 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     struct Attempt {
         int profile, major, minor;
     };
-    for (Attempt a : {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}}) {
+    std::vector<Attempt> attempts = {Attempt{SDL_GL_CONTEXT_PROFILE_ES, 3, 0}, Attempt{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3}};
+    if (options.desktopGL) std::swap(attempts[0], attempts[1]);
+    for (Attempt a : attempts) {
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);

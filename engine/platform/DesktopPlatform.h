@@ -37,6 +37,8 @@ struct DesktopOptions {
     bool vsync = true;
     int maxFps = 240;               // without vsync the loop waits to stay below this (0: no wait)
     bool shadows = true;
+    // Try a desktop GL 3.3 core context before GLES 3.0 (the shaders are written for both).
+    bool desktopGL = false;
     // Seconds on a steady clock; tests give their own. Default: SDL's performance counter.
     std::function<double()> clock;
 };

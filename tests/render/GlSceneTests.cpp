@@ -115,6 +115,20 @@ TEST_F(RenderScene, ManyObjectsOfOneMeshAreOneDrawCall) {
               << many.drawCalls << " with " << many.instances << " objects (" << many.batches << " batches)\n";
 }
 
+TEST_F(RenderScene, TheSameShadersRunOnDesktopGlCore) {
+    open("RenderTestMeshes", 1280, 720, false, true);
+    std::string desc = platform->renderer()->description();
+    EXPECT_EQ(desc.find("OpenGL ES"), std::string::npos) << desc;
+    RgbaImage img = frame();
+    save(img, "render_desktop_gl.png");
+    RegionStats sky = img.region(0, 0, img.width, 40);
+    EXPECT_GT(sky.meanB, sky.meanR + 20);
+    Vec2 box = project({5.5f, 0.5f, -3.5f});
+    EXPECT_GT(near(img, box, 12, 0, 200, 0, 90), 0.5) << "the green box";
+    Vec2 barrier = project({-4.5f, 0.5f, 2});
+    EXPECT_GT(near(img, barrier, 30, 200, 40, 30, 80), 0.1) << "the red barrier";
+}
+
 TEST_F(RenderScene, AnyWindowSizeWorks) {
     open("RenderTestMeshes", 900, 700);
     RgbaImage img = frame();

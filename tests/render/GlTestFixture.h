@@ -38,7 +38,7 @@ protected:
     }
 
     // Starts the engine on `scene` (from the game's content folder) in a hidden window.
-    void open(const std::string& scene, int w = 1280, int h = 720, bool audio = false) {
+    void open(const std::string& scene, int w = 1280, int h = 720, bool audio = false, bool desktopGL = false) {
         EngineConfig cfg;
         cfg.contentDir = KB_CONTENT_DIR;
         cfg.headless = false;
@@ -49,6 +49,7 @@ protected:
         o.height = h;
         o.hidden = true;
         o.audio = audio;
+        o.desktopGL = desktopGL;
         o.vsync = false;
         o.maxFps = 0;
         o.clock = [this] { return clockSeconds; };
