@@ -9,9 +9,13 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Clipboard.h"
 #include "engine/platform/DesktopPlatform.h"
+#include "engine/render/bridges/SdkOverlay.h"
+#include "engine/render/bridges/VehicleBridge.h"
 #include "engine/prefs/DataDir.h"
 #include "sdk/AndroidBridge.h"
 #include "sdk/PushCommand.h"
+#include "sdk/SdkRuntime.h"
+#include "sdk/SimulatedAdNetwork.h"
 #include "game/level/AutopilotDriver.h"
 #include "game/state/GameState.h"
 
@@ -109,13 +113,21 @@ int runGame(const app::Options& options) {
         }
         platform = DesktopPlatform::create(*engine, d, error);
         // The share intent's text goes where the player can paste it (the share overlay says so).
-        if (platform) sdk::AndroidBridge::setShareHandler([](const sdk::ShareRecord& r) { setClipboardText(r.text); });
+        if (platform) {
+            sdk::AndroidBridge::setShareHandler([](const sdk::ShareRecord& r) { setClipboardText(r.text); });
+            // On screen: the controls of the chosen scheme, wheels that steer and roll, and the ads,
+            // toasts and share sheet as overlays the player closes, watches or skips.
+            installVehicleBridge();
+            SdkOverlay::install();
+        }
         if (!platform) {
             if (options.headless) {
                 std::cerr << "kerbloom: cannot render the screenshot: " << error << "\n";
                 return 1;
             }
             std::cerr << "kerbloom: no window (" << error << "); playing headless instead\n";
+            // Nobody is there to close an ad: the simulated viewer does it.
+            if (auto* sdkRuntime = sdk::SdkRuntime::current()) sdkRuntime->ads().setSimulatedViewer(true);
             if (!logFile) logFile = std::make_unique<LogFile>(stdout, false);
         }
     }

@@ -174,7 +174,10 @@ def driving_interface():
     buttons = [button(name, sprite, icon, [call(method)], (1, 1), (88, 88), offset=(-28 - i * 104, -28),
                       pivot=(1, 1), hotkey=hotkey)
                for i, (name, sprite, icon, method, hotkey) in enumerate(top_right)]
-    return {"name": "MainCanvas", "components": [full()], "children": [fuel, coins] + buttons}
+    # The on-screen driving controls follow the player's control scheme (layout -1); listed before the
+    # buttons so the buttons draw, and take presses, on top.
+    controls = {"name": "TouchControls", "components": [full(), {"type": "TouchControls", "fields": {"layout": -1}}]}
+    return {"name": "MainCanvas", "components": [full()], "children": [fuel, coins, controls] + buttons}
 
 
 def checkpoint_message():
