@@ -73,8 +73,9 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     sdk::SdkConfig sdkConfig;
     sdkConfig.dataDir = dataDir;
     sdkConfig.headless = options.headless;
-    // In a window the player closes, watches or skips the ads; headless, the simulated viewer does.
-    sdkConfig.simulatedViewer = options.headless;
+    // In a window the player closes, watches or skips the ads; headless or in the attract mode, the
+    // simulated viewer does.
+    sdkConfig.simulatedViewer = options.headless || options.autopilot;
     sdkConfig.adFill = sdk::parseFillMode(options.ads).value_or(sdk::FillMode::Watch);
     sdk::installSdk(*engine, sdkConfig);
     installPhysics(*engine);
