@@ -21,7 +21,10 @@ SdkWorker::~SdkWorker() {
 void SdkWorker::post(std::function<void()> task) {
     {
         std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
+        // A task that posts more hands its own ticket on, so a fence waiting for it waits for those too.
+        uint64_t ticket = onWorkerThread() ? m_runningTicket : ++m_lastTicket;
+        m_tasks.push_back({std::move(task), ticket});
+        ++m_outstanding[ticket];
     }
     m_wake.notify_one();
 }
@@ -29,7 +32,8 @@ void SdkWorker::post(std::function<void()> task) {
 void SdkWorker::fence() {
     if (onWorkerThread()) return;
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
+    const uint64_t upTo = m_lastTicket;
+    m_idle.wait(lock, [this, upTo] { return m_outstanding.empty() || m_outstanding.begin()->first > upTo; });
 }
 
 void SdkWorker::run() {
@@ -37,20 +41,23 @@ void SdkWorker::run() {
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
         if (m_tasks.empty()) break; // stopping, and nothing left to do
-        auto task = std::move(m_tasks.front());
+        Task task = std::move(m_tasks.front());
         m_tasks.pop_front();
-        m_busy = true;
+        m_runningTicket = task.ticket;
         lock.unlock();
         try {
-            if (task) task();
+            if (task.fn) task.fn();
         } catch (const std::exception& e) {
             logError(std::string("sdk: a worker task threw: ") + e.what());
         } catch (...) {
             logError("sdk: a worker task threw");
         }
         lock.lock();
-        m_busy = false;
-        if (m_tasks.empty()) m_idle.notify_all();
+        auto it = m_outstanding.find(task.ticket);
+        if (it != m_outstanding.end() && --it->second == 0) {
+            m_outstanding.erase(it);
+            m_idle.notify_all();
+        }
     }
     m_idle.notify_all();
 }
