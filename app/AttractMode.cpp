@@ -8,6 +8,8 @@
 namespace kb::app {
 
 namespace {
+constexpr int kGlanceFrames = 5;
+
 // The first visible, interactable button bound to `method` (and, for level buttons, named `name`).
 Button* findButton(const std::string& method, const std::string& name = {}) {
     Button* found = nullptr;
@@ -29,10 +31,13 @@ Button* findButton(const std::string& method, const std::string& name = {}) {
 void AttractMode::sceneLoaded(const std::string& name) {
     m_scene = name;
     m_wait = m_think;
+    m_seen = nullptr;
+    m_askedForVideo = false;
 }
 
 bool AttractMode::press(const std::vector<std::string>& methods) {
     for (auto& m : methods) {
+        if (m == "ShowRewardedVideo" && m_askedForVideo) continue;
         Button* b = nullptr;
         if (m == "levelclickall") {
             // The highest open level, as a player working through the game would pick.
@@ -42,12 +47,22 @@ bool AttractMode::press(const std::vector<std::string>& methods) {
         } else {
             b = findButton(m);
         }
-        if (b && EventSystem::click(b->gameObject())) {
+        if (!b) continue;
+        if (m_seen.get() != &b->gameObject()) {
+            // Just come up: look again in a moment, after the panel's own start-up has run.
+            m_seen = &b->gameObject();
+            m_wait = kGlanceFrames;
+            return false;
+        }
+        if (EventSystem::click(b->gameObject())) {
             ++m_presses;
             m_wait = m_think;
+            m_seen = nullptr;
+            if (m == "ShowRewardedVideo") m_askedForVideo = true;
             return true;
         }
     }
+    m_seen = nullptr;
     return false;
 }
 
