@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace kb::test {
 
@@ -31,7 +30,7 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
     r.forwardMetres = pilot.path().forwardMetres();
     r.reverseMetres = pilot.path().reverseMetres();
 
-    if (std::getenv("KB_TRACE") && std::string(std::getenv("KB_TRACE")) == std::string(spec.name))
+    if (options.trace)
         for (const auto& seg : pilot.path().segments) {
             std::printf("SEG dir %d\n", seg.direction);
             for (const auto& pt : seg.points)
@@ -45,6 +44,7 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
     for (int frame = 1; frame <= options.maxFrames; ++frame) {
         DriveCommand cmd = pilot.drive(car.pose(), car.speed(), options.dt);
         car.step(cmd, options.dt);
+        if (frame == options.shoveAtFrame) car.shove(options.shove);
         fuel = std::max(0.0f, fuel - course.fuelRate);
         r.lowestFuel = std::min(r.lowestFuel, fuel);
         r.frames = frame;
@@ -60,7 +60,7 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
                     nearest = std::min(nearest, std::hypot(a.x + t * dx - rear.x, a.z + t * dz - rear.z));
                 }
             r.worstTracking = std::max(r.worstTracking, nearest);
-            if (std::getenv("KB_TRACE") && std::string(std::getenv("KB_TRACE")) == std::string(spec.name))
+            if (options.trace)
                 std::printf("T %d x %.2f z %.2f h %.1f v %.2f thr %.2f st %.2f br %.2f wheel %.2f err %.2f seg %zu xt %.2f\n", frame,
                             static_cast<double>(car.pose().x), static_cast<double>(car.pose().z),
                             static_cast<double>(car.pose().heading * 57.3f), static_cast<double>(car.speed()),
@@ -80,6 +80,19 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
         for (const auto& o : course.obstacles)
             if (game::overlaps(body, o.box)) {
                 r.failure = "touched a barrier at " + where(car.pose()) + " in frame " + std::to_string(frame);
+                if (options.trace) {
+                    std::printf("HIT box %.2f %.2f hw %.2f hl %.2f h %.2f\n", static_cast<double>(o.box.x), static_cast<double>(o.box.z),
+                                static_cast<double>(o.box.halfWidth), static_cast<double>(o.box.halfLength), static_cast<double>(o.box.heading));
+                    const auto& f0 = pilot.path().segments.front().points.front();
+                    std::printf("FIRST %.2f %.2f %.1f replans %d\n", static_cast<double>(f0.x), static_cast<double>(f0.z),
+                                static_cast<double>(f0.heading * 57.3f), pilot.replans());
+                    for (const auto& seg : pilot.path().segments)
+                        for (const auto& pt : seg.points)
+                            if (std::hypot(pt.x - car.pose().x, pt.z - car.pose().z) < 5)
+                                std::printf("NOW %d %.2f %.2f %.1f k %.3f gap %.2f stop %d\n", seg.direction, static_cast<double>(pt.x),
+                                            static_cast<double>(pt.z), static_cast<double>(pt.heading * 57.3f), static_cast<double>(pt.curvature),
+                                            static_cast<double>(pt.gap), pt.stop);
+                }
                 return r;
             }
         for (size_t i = 0; i < course.coins.size(); ++i)

@@ -41,6 +41,12 @@ struct RunOptions {
         return o;
     }
     int maxFrames = 60 * 300;
+    // Prints the plan, every frame (pose, speed, command, wheel, distance off the plan) and, on a
+    // touch, the barrier and the plan nearby: for working on a level or on the autopilot.
+    bool trace = false;
+    // A knock from outside at this frame: the car is moved and turned by (x, z, heading).
+    int shoveAtFrame = -1;
+    game::Pose shove;
     float dt = 1.0f / 60.0f;
 };
 

@@ -23,6 +23,12 @@ game::Pose KinematicCar::pose() const { return m_dims.centre(m_rear); }
 
 game::OrientedBox KinematicCar::body() const { return m_dims.footprint(m_rear); }
 
+void KinematicCar::shove(const game::Pose& by) {
+    game::Pose c = pose();
+    c = {c.x + by.x, c.z + by.z, game::wrapAngle(c.heading + by.heading)};
+    m_rear = m_dims.rearAxle(c);
+}
+
 void KinematicCar::step(const DriveCommand& command, float dt) {
     m_pending.push_back(command);
     DriveCommand c = m_pending.front();

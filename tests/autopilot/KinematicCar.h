@@ -21,6 +21,8 @@ public:
     KinematicCar(const vehicle::CarSpec& spec, const game::Pose& centre, CarFaults faults = {});
 
     void step(const DriveCommand& command, float dt);
+    // Moves and turns the car by `by` (a knock from outside); it keeps its speed.
+    void shove(const game::Pose& by);
 
     game::Pose pose() const; // centre
     float speed() const { return m_speed; }

@@ -1,5 +1,7 @@
 // Prints how the autopilot does on the shipped levels with every car, on the kinematic model:
-//   kb_level_report [--faults] [--draw CAR] [--suggest-fuel] [level | file ...]
+//   kb_level_report [--faults] [--draw CAR] [--trace CAR] [--suggest-fuel] [level | file ...]
+// --faults drives a sloppier car (less steering, late commands); --draw prints the course and one
+// car's plan at 1 m a character; --trace prints that car's run frame by frame.
 // --suggest-fuel prints, for each level, the fuel rate at which the car that needs most leaves
 // 60% (level 1) to 35% (level 60) of a tank at its emptiest.
 // One row a level: for each car the frames to the bay and the least fuel the tank held, then the
@@ -44,7 +46,7 @@ void draw(const game::CourseLayout& course, const vehicle::CarSpec& spec) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> files;
-    std::string drawCar;
+    std::string drawCar, traceCar;
     bool suggest = false;
     std::vector<std::string> suggestions;
     test::RunOptions options;
@@ -52,8 +54,9 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         char rel[64];
         std::snprintf(rel, sizeof rel, "levels/level%02d.txt", std::atoi(a.c_str()));
-        if (a == "--faults") options.faults = {0.8f, 3};
+        if (a == "--faults") options.faults = {0.92f, 3};
         else if (a == "--draw" && i + 1 < argc) drawCar = argv[++i];
+        else if (a == "--trace" && i + 1 < argc) traceCar = argv[++i];
         else if (a == "--suggest-fuel") suggest = true;
         else if (a.find('.') != std::string::npos) files.push_back(a);
         else files.push_back(std::string(KB_CONTENT_DIR) + "/" + rel);
@@ -87,11 +90,12 @@ int main(int argc, char** argv) {
         int worst = 0, totalFrames = 0;
         std::vector<std::string> notes;
         for (const auto& spec : vehicle::kCarSpecs) {
-            auto r = test::runCourse(*course, spec, options);
+            test::RunOptions carOptions = options;
+            carOptions.trace = traceCar == spec.name;
+            auto r = test::runCourse(*course, spec, carOptions);
             plan += r.planSeconds;
             worst = std::max(worst, r.worstStretch);
             totalFrames = std::max(totalFrames, r.frames);
-            if (std::getenv("KB_PLANTIME")) std::fprintf(stderr, "[%s %.2fs replans %d] ", std::string(spec.name).c_str(), r.planSeconds, r.replans);
             if (r.cleared)
                 std::printf(" %5d f %3.0f%% %c%d", r.frames, static_cast<double>(r.lowestFuel * 100), r.replans ? '!' : ' ',
                             r.directionChanges);

@@ -12,7 +12,8 @@
 // to the right. `speed` is signed along the car's heading, m/s. The output is all the autopilot
 // does: throttle (its sign the direction of travel), steer (+1 full right) and brake. It ends
 // stopped inside the bay, which the game sees as the car touching the bay's trigger on the way.
-// Small errors add up over a manoeuvre, so at each stop to change direction the autopilot plans
+// A car heading into the bay askew, so that it would touch a side on the straight in, stops and
+// plans the way in again. Small errors add up over a manoeuvre, so at each stop to change direction the autopilot plans
 // the rest again from where the car really is when that is off the plan; and when the car strays
 // more than 1.5 m from the plan (a bump, a slide) it stops and plans again.
 #include "CarDims.h"
@@ -28,10 +29,14 @@ struct AutopilotOptions {
     PlannerOptions planner;
     FollowerOptions follower;
     int maxReplans = 30;
+    int replansPerStop = 3; // at stops to change direction, on the way to one route stop
     // At a stop to change direction, plan again from where the car is when it is this far from
     // where the plan wanted it (metres, radians).
     float replanOffset = 0.25f;
     float replanHeading = 0.1f;
+    // On the straight into the bay, within this many metres of the end, a car whose line would not
+    // keep it inside the bay stops and plans the way in again.
+    float bayCheck = 2.5f;
 };
 
 class Autopilot {
@@ -54,6 +59,8 @@ public:
     const CarDims& car() const { return m_car; }
 
 private:
+    bool headingOffTheBay(const Pose& pose) const;
+
     CourseLayout m_course;
     CarDims m_car;
     AutopilotOptions m_options;
@@ -62,6 +69,9 @@ private:
     PathFollower m_follower;
     PlanReport m_report;
     int m_replans = 0;
+    bool m_realign = false;
+    int m_replanStop = -1;
+    int m_replansHere = 0;
 };
 
 } // namespace kb::game::autopilot

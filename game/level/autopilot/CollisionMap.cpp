@@ -55,13 +55,18 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
             float x0 = m_originX + static_cast<float>(ix) * m_res, z0 = m_originZ + static_cast<float>(iz) * m_res;
             if (x0 < m_minX || z0 < m_minZ || x0 + m_res > m_maxX || z0 + m_res > m_maxZ) cell(ix, iz) = 0;
         }
+    // A cell is solid when any of it is in a box: its centre is within half a diagonal of the box.
+    const float halfDiagonal = m_res * 0.7072f;
     for (const auto& b : m_boxes) {
         int x0 = std::max(0, static_cast<int>(std::floor((b.x - b.extentX() - m_originX) / m_res)));
         int x1 = std::min(m_nx - 1, static_cast<int>(std::floor((b.x + b.extentX() - m_originX) / m_res)));
         int z0 = std::max(0, static_cast<int>(std::floor((b.z - b.extentZ() - m_originZ) / m_res)));
         int z1 = std::min(m_nz - 1, static_cast<int>(std::floor((b.z + b.extentZ() - m_originZ) / m_res)));
         for (int iz = z0; iz <= z1; ++iz)
-            for (int ix = x0; ix <= x1; ++ix) cell(ix, iz) = 0;
+            for (int ix = x0; ix <= x1; ++ix) {
+                float cx = m_originX + (static_cast<float>(ix) + 0.5f) * m_res, cz = m_originZ + (static_cast<float>(iz) + 0.5f) * m_res;
+                if (b.contains(cx, cz, halfDiagonal)) cell(ix, iz) = 0;
+            }
     }
     // Squared distances in cells, columns then rows.
     int n = std::max(m_nx, m_nz);

@@ -19,17 +19,18 @@ CoursePlanner::CoursePlanner(const CourseLayout& course, const CollisionMap& map
     : m_course(course), m_map(map), m_car(car), m_options(options) {}
 
 void CoursePlanner::annotateGaps(Path& path) const {
-    // How close each point runs to a wall, for the follower's speed.
+    // Round the body's outline: corners swing out in turns, so the centre line alone misses them.
     for (auto& seg : path.segments)
         for (auto& pt : seg.points) {
-            // Sideways: along the centre line, short of the ends by half the width.
-            Pose c = m_car.centre({pt.x, pt.z, pt.heading});
-            float half = std::max(0.0f, m_car.length / 2 - m_car.width / 2);
+            OrientedBox body = m_car.footprint({pt.x, pt.z, pt.heading});
+            float sn = std::sin(body.heading), cs = std::cos(body.heading);
             float gap = 1e9f;
-            for (int i = 0; i <= 4; ++i) {
-                float along = -half + half * static_cast<float>(i) / 2;
-                gap = std::min(gap, m_map.clearance(c.x + c.fx() * along, c.z + c.fz() * along) - m_car.width / 2);
-            }
+            for (float a : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f})
+                for (float b : {-1.0f, 1.0f}) {
+                    float along = a * body.halfLength, across = b * body.halfWidth;
+                    gap = std::min(gap, m_map.clearance(body.x + sn * along + cs * across, body.z + cs * along - sn * across));
+                }
+            for (float a : {-1.0f, 1.0f}) gap = std::min(gap, m_map.clearance(body.x + sn * a * body.halfLength, body.z + cs * a * body.halfLength));
             pt.gap = std::max(0.0f, gap);
         }
 }

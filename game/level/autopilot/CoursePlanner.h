@@ -18,8 +18,8 @@ struct PlannerOptions {
     // Metres kept between the body and any obstacle: the coarse search tries the first, then the
     // second where the first leaves no way through; the fine search keeps the last.
     float margin = 0.3f;
-    float tightMargin = 0.15f;
-    float fineMargin = 0.1f;
+    float tightMargin = 0.25f;
+    float fineMargin = 0.2f;
     SearchCosts costs;
     SearchSettings coarse;
     SearchSettings fine{0.25f, 120, 0.5f, 0.25f, 3, 400000, 1.0, 1.3f};

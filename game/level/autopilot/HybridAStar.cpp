@@ -100,11 +100,14 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
     };
     const std::vector<OrientedBox>& avoid = keepOut;
 
+    // Most legs end after a few thousand expansions: start small and let the tables grow.
+    const size_t expected = static_cast<size_t>(std::min(settings.maxExpansions, 4000)) * 4;
     std::vector<Node> nodes;
-    nodes.reserve(static_cast<size_t>(settings.maxExpansions) * 4);
+    nodes.reserve(expected);
     std::unordered_map<uint64_t, float> bestG;
     std::unordered_set<uint64_t> closed;
-    bestG.reserve(static_cast<size_t>(settings.maxExpansions) * 4);
+    bestG.reserve(expected);
+    closed.reserve(expected / 4);
     using Entry = std::pair<float, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
 
@@ -199,6 +202,9 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
         return false;
     };
 
+    // A car that stands closer to a wall than the margin (after a knock, or stopped short) may leave
+    // closer than that; anywhere else the first arc keeps the margin like the rest.
+    const float firstMargin = blocked(startRear, keepOut, m_margin) ? kStartMargin : m_margin;
     const int levels = std::max(1, settings.steerLevels);
     const int samples = std::max(1, static_cast<int>(std::ceil(settings.step / settings.sampleStep)));
     while (!open.empty()) {
@@ -210,7 +216,7 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
         closed.insert(key);
         ++result.expansions;
         if (result.expansions > settings.maxExpansions) break;
-        if ((result.expansions & 255) == 0 &&
+        if ((result.expansions & 15) == 0 &&
             std::chrono::duration<double>(Clock::now() - started).count() > settings.timeLimit)
             break;
 
@@ -218,7 +224,8 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
             float h = f - node.g;
             Pose c = m_car.centre(node.pose);
             float straight = std::hypot(c.x - m_car.centre(goal.park).x, c.z - m_car.centre(goal.park).z);
-            if (straight < kRsRange && (h < 10.0f || result.expansions % 4 == 0) && tryReedsShepp(idx)) break;
+            // A word is costly to check when it fails late; near the goal try every other node.
+            if (straight < kRsRange && result.expansions % (h < 10.0f ? 2 : 4) == 0 && tryReedsShepp(idx)) break;
         }
 
         bool done = false;
@@ -238,7 +245,7 @@ LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const Leg
                 for (int i = 1; i <= samples; ++i) {
                     p = ReedsShepp::advance(node.pose, k, static_cast<float>(dir) * settings.step * static_cast<float>(i) / static_cast<float>(samples));
                     // The car is where it is: the first arc away from the start may pass closer to a wall.
-                    if (blocked(p, avoid, node.parent < 0 ? kStartMargin : m_margin)) {
+                    if (blocked(p, avoid, node.parent < 0 ? firstMargin : m_margin)) {
                         ok = false;
                         break;
                     }

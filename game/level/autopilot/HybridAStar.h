@@ -46,7 +46,7 @@ struct LegGoal {
     // Reach: the rear axle ends at `park` moving in `direction` (0: either), to rejoin a plan there.
     Pose park;
     OrientedBox bay, trigger;
-    float approach = 2.5f; // metres of that straight, up to the touch
+    float approach = 4.0f; // metres of that straight, up to the touch
 };
 
 struct LegPoint {

@@ -9,6 +9,7 @@ namespace {
 constexpr float kCreepSpeed = 0.35f;   // m/s at the very end of a stretch, before the brake
 constexpr float kSearchWindow = 12.0f; // metres ahead in which the nearest point is looked for
 constexpr float kIntegralLimit = 1.0f;
+constexpr float kBayApproach = 4.0f; // metres before the end of the plan that count as the way into the bay
 } // namespace
 
 PathFollower::PathFollower(const CarDims& car, FollowerOptions options) : m_car(car), m_opt(options) {}
@@ -43,6 +44,17 @@ void PathFollower::setPath(Path path) {
     m_turnTimer = 0;
     m_turnSeconds = -1; // worked out on the first call, from the wheel the stretch starts with
     m_state = m_path.segments.empty() ? State::Done : State::Turning;
+}
+
+float PathFollower::remainingOnStretch() const {
+    if (m_path.segments.empty() || m_segment >= m_path.segments.size()) return 0;
+    return m_arc[m_segment].back() - m_along;
+}
+
+bool PathFollower::onStraight() const {
+    if (m_path.segments.empty() || m_segment >= m_path.segments.size()) return false;
+    const auto& pts = m_path.segments[m_segment].points;
+    return std::abs(pts[std::min(m_index, pts.size() - 1)].curvature) < 1e-3f;
 }
 
 void PathFollower::offsetFromStretch(const Pose& centre, float& distance, float& heading) const {
@@ -90,11 +102,15 @@ float PathFollower::speedLimitAhead(float distance) const {
     const auto& pts = m_path.segments[m_segment].points;
     const auto& arc = m_arc[m_segment];
     float limit = 1e9f;
+    const bool lastStretch = m_segment + 1 == m_path.segments.size();
     for (size_t i = m_index; i < pts.size() && arc[i] <= m_along + distance; ++i) {
         float k = std::abs(pts[i].curvature);
-        // Tracking errors come from curves and changes of curvature; a straight is safe at more speed.
-        float straight = k < 0.01f ? m_opt.straightBonus : 0.0f;
+        // Tracking errors come from curves and changes of curvature; a straight is safe at more speed,
+        // except the way into the bay, where the car is still lining up as it goes in.
+        bool intoBay = lastStretch && arc.back() - arc[i] < kBayApproach;
+        float straight = k < 0.01f && !intoBay ? m_opt.straightBonus : 0.0f;
         float here = m_opt.tightSpeed + straight + m_opt.tightGain * std::max(0.0f, pts[i].gap - m_opt.tightGap);
+        if (intoBay) here = std::min(here, m_opt.baySpeed);
         if (k > 1e-3f) here = std::min(here, std::max(1.0f, std::sqrt(m_opt.lateralAccel / k)));
         float ahead = std::max(0.0f, arc[i] - m_along);
         limit = std::min(limit, std::sqrt(here * here + 2.0f * m_opt.brakingPlan * ahead));
@@ -107,7 +123,10 @@ float PathFollower::steerFor(const Pose& rear, const PathSegment& seg, size_t fr
     size_t s = static_cast<size_t>(&seg - m_path.segments.data());
     const auto& arc = m_arc[s];
     float along = s == m_segment ? m_along : arc[from];
-    float target = along + m_opt.lookAhead + m_opt.lookAheadPerSpeed * std::abs(speed);
+    // A short stretch of a manoeuvre is one arc: look only part of the way along it, or the chord
+    // to a point beyond its end would steer for a curve it does not have.
+    float lookAhead = std::min(m_opt.lookAhead + m_opt.lookAheadPerSpeed * std::abs(speed), std::max(0.6f, 0.5f * arc.back()));
+    float target = along + lookAhead;
     float tx, tz;
     if (target >= arc.back()) {
         // Past the end: a point straight on from the end, so the car lines up with it.
@@ -124,11 +143,24 @@ float PathFollower::steerFor(const Pose& rear, const PathSegment& seg, size_t fr
         tx = pts[i].x + t * (pts[i + 1].x - pts[i].x);
         tz = pts[i].z + t * (pts[i + 1].z - pts[i].z);
     }
-    float motion = rear.heading + (seg.direction < 0 ? kPi : 0.0f);
-    float dx = tx - rear.x, dz = tz - rear.z;
-    float dist = std::max(0.5f, std::hypot(dx, dz));
-    float alpha = wrapAngle(std::atan2(dx, dz) - motion);
-    float curvature = 2.0f * std::sin(alpha) / dist;
+    const float dir = static_cast<float>(seg.direction);
+    auto chord = [&](float x, float z, float heading) {
+        float motion = heading + (seg.direction < 0 ? kPi : 0.0f);
+        float dx = tx - x, dz = tz - z;
+        float dist = std::max(0.5f, std::hypot(dx, dz));
+        return 2.0f * std::sin(wrapAngle(std::atan2(dx, dz) - motion)) / dist;
+    };
+    // Pure pursuit alone cuts in where the curvature changes: from the path's own point the same
+    // chord has that error too, so take it off and hold the curvature the path has just ahead (a
+    // little ahead: the wheel takes time to get there). On the path this is exact; off it the
+    // chord's difference steers the car back.
+    size_t nearest = s == m_segment ? m_index : from;
+    const PathPoint& np = pts[std::min(nearest, pts.size() - 1)];
+    float preview = along + 0.3f + 0.2f * std::abs(speed);
+    size_t j = std::min(nearest, pts.size() - 1);
+    while (j + 1 < pts.size() && arc[j + 1] <= preview) ++j;
+    float ahead = dir * pts[j].curvature; // the path's bend as the car moves
+    float curvature = chord(rear.x, rear.z, rear.heading) - chord(np.x, np.z, np.heading) + ahead;
     // Backwards, the steered wheels trail: the same bend needs the wheel the other way.
     float wheel = m_car.wheelFor(curvature) * (seg.direction < 0 ? -1.0f : 1.0f);
     return std::clamp(wheel / m_car.maxSteer, -1.0f, 1.0f);

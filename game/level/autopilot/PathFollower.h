@@ -26,8 +26,9 @@ struct FollowerOptions {
     float wheelSeconds = 0.6f;    // time to swing the wheel from lock to lock standing still
     float lostDistance = 1.5f;    // metres off the path after which the follower gives up
     // Near walls the car slows down: speed limit = tightSpeed + tightGain * (gap - tightGap).
-    float tightSpeed = 1.2f, tightGain = 4.0f, tightGap = 0.15f;
+    float tightSpeed = 1.0f, tightGain = 4.0f, tightGap = 0.1f;
     float straightBonus = 1.5f; // m/s more on straight stretches, where the car holds its line
+    float baySpeed = 1.5f;      // m/s over the last few metres into the bay
 };
 
 class PathFollower {
@@ -45,6 +46,12 @@ public:
     bool finished() const { return m_state == State::Done; }
     // Too far from the path to follow it; the caller should plan again from where the car is.
     bool lost() const { return m_lost; }
+    bool onLastStretch() const { return !m_path.segments.empty() && m_segment + 1 == m_path.segments.size(); }
+    int stretchDirection() const { return m_path.segments.empty() ? 1 : m_path.segments[m_segment].direction; }
+    // Metres left on the stretch being driven.
+    float remainingOnStretch() const;
+    // The path runs straight where the car is now.
+    bool onStraight() const;
     // The route stop the car is heading for (see PathPoint::stop).
     int currentStop() const;
     size_t segmentIndex() const { return m_segment; }
