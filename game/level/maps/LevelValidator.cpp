@@ -262,7 +262,7 @@ private:
 
     // Two lanes side by side, divided by a wall, that the road joins close by.
     void hairpins() {
-        std::vector<std::array<int, 3>> reported; // axis and the two lane cells' positions across it: one report a pair
+        std::vector<std::array<int, 3>> looked; // axis and the two lane cells' positions across it
         for (int axis = 0; axis < 2; ++axis) {
             // axis 0: lanes run north-south, scan rows; axis 1: lanes run east-west, scan columns.
             int lines = axis == 0 ? m_map.rows() : m_map.cols();
@@ -306,12 +306,13 @@ private:
                         return m_map.drivable(step(p, h1)) || m_map.drivable(step(p, h2));
                     };
                     if (!m_map.drivable(pa) || !m_map.drivable(pb) || !runsAlong(pa) || !runsAlong(pb)) continue;
+                    // One look per pair of lanes, however long they run side by side.
+                    std::array<int, 3> key{axis, a1, b0};
+                    if (std::find(looked.begin(), looked.end(), key) != looked.end()) continue;
+                    looked.push_back(key);
                     // ... and the road must join them close by.
                     int steps = m_routes.at(m_routes.stepsFrom({pa}), pb);
                     if (steps == LevelRoutes::kUnreachable || steps > kHairpinNearSteps) continue;
-                    std::array<int, 3> key{axis, a1, b0};
-                    if (std::find(reported.begin(), reported.end(), key) != reported.end()) continue;
-                    reported.push_back(key);
                     char buf[64];
                     std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(centres));
                     failAt(pa, std::string("a hairpin with lane centres ") + buf +
