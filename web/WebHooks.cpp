@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/UiLayout.h"
+#include "engine/render/bridges/SdkOverlay.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
 #include "sdk/AndroidBridge.h"
@@ -126,7 +127,9 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_player() {
 }
 
 // What is drawn over the game now, as JSON: {"toast": text or null, "share": the shared text or
-// null, "fullScreen": the full-screen ad's format or null, "banners": banners on screen}.
+// null, "fullScreen": the full-screen ad's format or null, "closable": whether its X takes a press
+// now (an interstitial, or a video that has played), "close": [x, y, w, h] of that X in canvas
+// pixels from the top-left, "banners": banners on screen}.
 EMSCRIPTEN_KEEPALIVE const char* kb_web_overlays() {
     auto quoted = [](const std::string& t) {
         std::string q = "\"";
@@ -139,15 +142,26 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_overlays() {
     double now = kb::sdk::AndroidBridge::now();
     const kb::sdk::Toast* toast = kb::sdk::AndroidBridge::visibleToast(now);
     const kb::sdk::ShareRecord* share = kb::sdk::AndroidBridge::visibleShare(now);
-    std::string full = "null";
+    std::string full = "null", close = "null";
+    bool closable = false;
     int banners = 0;
     if (kb::sdk::SdkRuntime* rt = kb::sdk::SdkRuntime::current()) {
         kb::sdk::AdOverlay o = rt->ads().overlay();
-        if (o.fullScreen) full = quoted(kb::sdk::adFormatName(o.fullScreen->format));
+        if (o.fullScreen) {
+            full = quoted(kb::sdk::adFormatName(o.fullScreen->format));
+            bool video = o.fullScreen->format != kb::sdk::AdFormat::Interstitial;
+            closable = !video || o.fullScreen->finished;
+            int w = 0, h = 0;
+            if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(window, &w, &h);
+            kb::Rect r = kb::SdkOverlay::layout(w, h, video).close;
+            char text[128];
+            std::snprintf(text, sizeof text, "[%.1f, %.1f, %.1f, %.1f]", r.x, h - r.y - r.h, r.w, r.h);
+            close = text;
+        }
         for (const auto& b : o.banners) banners += b.visible && b.loaded ? 1 : 0;
     }
     g_answer = "{\"toast\": " + (toast ? quoted(toast->text) : std::string("null")) +
-               ", \"share\": " + (share ? quoted(share->text) : std::string("null")) + ", \"fullScreen\": " + full +
+               ", \"share\": " + (share ? quoted(share->text) : std::string("null")) + ", \"fullScreen\": " + full + ", \"closable\": " + (closable ? "true" : "false") + ", \"close\": " + close +
                ", \"banners\": " + std::to_string(banners) + "}";
     return g_answer.c_str();
 }

@@ -4,7 +4,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { launch, repoRoot, serve } from './harness.js';
-import { click, openGame, overlays, player, pref, scene, until, waitScene } from './gamepage.js';
+import { click, closeAds, openGame, overlays, player, pref, scene, until, waitScene } from './gamepage.js';
 
 const dir = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
 // Screenshots of the menu and a level; KB_WEB_SHOTS=docs refreshes the ones docs/WEB.md shows.
@@ -30,8 +30,6 @@ async function withBrowser(fn) {
   }
 }
 
-const noFullScreenAd = async (page) => (await overlays(page)).fullScreen === null;
-
 test('the page loads with no console error and the splash routes to the main menu', async () => {
   await withBrowser(async (context) => {
     const { page, log } = await openGame(context, server.url('kerbloom.html'));
@@ -42,7 +40,8 @@ test('the page loads with no console error and the splash routes to the main men
     await log.waitFor(/^(gyo|wwheel|touch|joyyyyy)\*+$/);
     const firstFrame = await page.evaluate(() => kbStats.firstFrameMs);
     assert.ok(firstFrame > 0, 'the first frame was recorded');
-    await page.waitForTimeout(1500);
+    await closeAds(page);
+    await page.waitForTimeout(1000);
     mkdirSync(shots, { recursive: true });
     await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-main-menu.png') });
     assert.deepEqual(log.errors, [], 'no console errors');
@@ -53,16 +52,17 @@ test('Play reaches the level grid, and a level starts and drives with the keyboa
   await withBrowser(async (context) => {
     const { page, log } = await openGame(context, server.url('kerbloom.html'));
     await waitScene(page, 'MainMenu');
+    // The menus show interstitials, which take every press until the player closes them.
+    await closeAds(page);
     await click(page, 'Play');
     await waitScene(page, 'LevelSelect');
-    // The menu's Play shows an interstitial first; the grid takes presses once it has gone.
-    await until(page, noFullScreenAd, 'the interstitial closes');
+    await closeAds(page);
     await click(page, '1');
     await waitScene(page, 'CarSelection');
-    await until(page, noFullScreenAd, 'the interstitial closes');
+    await closeAds(page);
     await click(page, 'Play');
     const level = await waitScene(page, /^GamePlay/);
-    await until(page, noFullScreenAd, 'the interstitial closes');
+    await closeAds(page);
 
     // The car settles on its wheels, then the up arrow drives it forward.
     await page.waitForTimeout(1500);
@@ -92,13 +92,17 @@ test('the free-coins video plays as an overlay, pays, and shows its toast', asyn
   await withBrowser(async (context) => {
     const { page, log } = await openGame(context, server.url('kerbloom.html'));
     await waitScene(page, 'MainMenu');
-    await until(page, noFullScreenAd, 'no ad up');
+    await closeAds(page);
     // The simulated network fills the rewarded video a moment after the start, as a real one would.
     await log.waitFor('HandleRewardBasedVideoLoaded event received');
     const before = await pref(page, 'coins');
     await click(page, 'FreeCoins');
     const shown = await until(page, async (p) => (await overlays(p)).fullScreen, 'the video ad shows');
     assert.match(shown, /video/i);
+    mkdirSync(shots, { recursive: true });
+    await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-video-ad.png') });
+    // It plays to the end; then its X closes it.
+    await closeAds(page);
     const toast = await until(page, async (p) => (await overlays(p)).toast, 'a toast', 60000);
     assert.equal(toast, 'Reward has been Added');
     assert.equal(await pref(page, 'coins'), before + 1000);
@@ -111,7 +115,7 @@ test('Share opens the share sheet and puts the text on the browser clipboard', a
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url('').replace(/\/$/, '') });
     const { page, log } = await openGame(context, server.url('kerbloom.html'));
     await waitScene(page, 'MainMenu');
-    await until(page, noFullScreenAd, 'no ad up');
+    await closeAds(page);
     await click(page, 'Share');
     const shared = await until(page, async (p) => (await overlays(p)).share, 'the share sheet');
     assert.ok(shared.length > 0, 'the share intent carried a text');

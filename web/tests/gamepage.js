@@ -64,3 +64,22 @@ export async function click(page, name) {
   const p = await where(page, name);
   await page.mouse.click(p.x, p.y);
 }
+
+// Presses the X of a full-screen ad, as a player does, once it takes a press (an interstitial at
+// once, a video when it has played); returns when no full-screen ad is up.
+export async function closeAds(page, timeout = 60000) {
+  const start = Date.now();
+  for (;;) {
+    const o = await overlays(page);
+    if (o.fullScreen === null) return;
+    if (o.closable && o.close) {
+      const [x, y, w, h] = o.close;
+      const box = await page.locator('#canvas').boundingBox();
+      const pixels = await page.evaluate(() => document.getElementById('canvas').width);
+      const s = box.width / pixels;
+      await page.mouse.click(box.x + (x + w / 2) * s, box.y + (y + h / 2) * s);
+    }
+    if (Date.now() - start > timeout) throw new Error(`a full-screen ad (${o.fullScreen}) still up after ${timeout} ms`);
+    await page.waitForTimeout(250);
+  }
+}
