@@ -2,6 +2,7 @@
 // difficulty the way the game promises.
 #include "game/level/maps/LevelGeometry.h"
 #include "game/level/maps/LevelParser.h"
+#include "game/level/maps/LevelRoutes.h"
 #include "game/level/maps/LevelSceneGenerator.h"
 #include "game/level/maps/LevelValidator.h"
 
@@ -31,6 +32,10 @@ TEST_P(ShippedLevel, ReadsKeepsTheRulesAndBuilds) {
     auto issues = LevelValidator::validate(r.map);
     for (const auto& d : issues) ADD_FAILURE() << d.text();
     if (!issues.empty()) return;
+    for (const auto& g : LevelRoutes(r.map).gates())
+        for (int row = g.first.row; row <= g.last.row; ++row)
+            for (int col = g.first.col; col <= g.last.col; ++col)
+                EXPECT_TRUE(r.map.drivable(col, row)) << "gate " << g.number << " reaches off the road";
     CourseLayout c = LevelGeometry(r.map).layout();
     EXPECT_FALSE(c.route.empty());
     EXPECT_EQ(c.route.back().kind, RouteStop::Bay);

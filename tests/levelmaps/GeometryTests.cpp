@@ -186,4 +186,15 @@ TEST(LevelRoutes, GatesFaceTheWayTheRoadFlows) {
     EXPECT_EQ(gates[0].widthCells(), 1);
 }
 
+TEST(LevelRoutes, AGateInTheOpenStaysOnTheRoadBesideAWall) {
+    // The checkpoint stands against the west wall of a wide lot: its three-cell gate runs east.
+    LevelMap m = parsed(mapText({"#########", "#...P...#", "#...P...#", "#.......#", "#.......#", "#0......#", "#.......#", "#.......#",
+                                 "#...^...#", "#.......#", "#########"}));
+    auto gates = LevelRoutes(m).gates();
+    ASSERT_EQ(gates.size(), 1u);
+    EXPECT_EQ(gates[0].widthCells(), 3);
+    for (int r = gates[0].first.row; r <= gates[0].last.row; ++r)
+        for (int c = gates[0].first.col; c <= gates[0].last.col; ++c) EXPECT_TRUE(m.drivable(c, r)) << c << "," << r;
+}
+
 } // namespace

@@ -122,12 +122,17 @@ CheckpointGate LevelRoutes::gate(int number, CellPos cell, CellPos prev, CellPos
         }
     }
     // Across the lane: the run of drivable cells through the checkpoint, the whole run when
-    // it is a lane (up to three cells), otherwise the checkpoint cell and one on each side.
+    // it is a lane (up to three cells), otherwise three cells of it around the checkpoint, as
+    // centred as the run allows.
     Heading side = static_cast<Heading>((static_cast<int>(g.travel) + 1) % 4);
     int lo = 0, hi = 0;
     while (lo < 3 && m_map.drivable(step(cell, opposite(side), lo + 1))) ++lo;
     while (hi < 3 && m_map.drivable(step(cell, side, hi + 1))) ++hi;
-    if (lo + hi + 1 > 3) lo = hi = 1;
+    if (lo + hi + 1 > 3) {
+        int from = std::max(-lo, std::min(-1, hi - 2)); // first cell of the three, from the checkpoint
+        lo = -from;
+        hi = from + 2;
+    }
     CellPos a = step(cell, opposite(side), lo), b = step(cell, side, hi);
     g.first = {std::min(a.col, b.col), std::min(a.row, b.row)};
     g.last = {std::max(a.col, b.col), std::max(a.row, b.row)};
