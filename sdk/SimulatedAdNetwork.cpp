@@ -100,7 +100,8 @@ void SimulatedAdNetwork::load(const AdUnit& unit, const AdRequest& request, cons
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     m_loads.push_back({unit.id(), unit.format(), unitId, request});
-    m_calls.push_back({AdCall::Kind::Load, unit.id()});
+    if (m_loads.size() > kKeptLoads) m_loads.pop_front();
+    record({AdCall::Kind::Load, unit.id()});
     ++e->info.loadCalls;
     double latency = 0;
     e->outcome = outcomeFor(unit.format(), unitId, latency);
@@ -145,7 +146,7 @@ void SimulatedAdNetwork::show(const AdUnit& unit) {
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     ++e->info.showCalls;
-    m_calls.push_back({AdCall::Kind::Show, unit.id()});
+    record({AdCall::Kind::Show, unit.id()});
     if (unit.format() == AdFormat::Banner) {
         e->info.visible = true;
         return;
@@ -192,7 +193,7 @@ void SimulatedAdNetwork::hide(const AdUnit& unit) {
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     ++e->info.hideCalls;
-    m_calls.push_back({AdCall::Kind::Hide, unit.id()});
+    record({AdCall::Kind::Hide, unit.id()});
     e->info.visible = false;
 }
 
@@ -202,12 +203,20 @@ void SimulatedAdNetwork::destroy(const AdUnit& unit) {
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
     e->info.destroyed = true;
-    m_calls.push_back({AdCall::Kind::Destroy, unit.id()});
+    record({AdCall::Kind::Destroy, unit.id()});
     e->info.visible = false;
     e->info.state = AdLoadState::Idle;
     e->due = kNever;
     // An ad destroyed while on screen just goes; nobody is told.
     if (m_session && m_session->adId == unit.id()) m_session.reset();
+    // Every interstitial request makes an ad and destroys the one before; forget the oldest.
+    m_destroyedOrder.push_back(unit.id());
+    if (m_destroyedOrder.size() > kKeptDestroyed) {
+        uint64_t oldest = m_destroyedOrder.front();
+        m_destroyedOrder.pop_front();
+        m_entries.erase(oldest);
+        std::erase(m_order, oldest);
+    }
 }
 
 bool SimulatedAdNetwork::isLoaded(const AdUnit& unit) const {
@@ -467,14 +476,19 @@ std::vector<AdCreation> SimulatedAdNetwork::creations() const {
     return out;
 }
 
+void SimulatedAdNetwork::record(AdCall call) {
+    m_calls.push_back(call);
+    if (m_calls.size() > kKeptCalls) m_calls.pop_front();
+}
+
 std::vector<AdLoadRecord> SimulatedAdNetwork::loads() const {
     std::lock_guard lock(m_mutex);
-    return m_loads;
+    return {m_loads.begin(), m_loads.end()};
 }
 
 std::vector<AdCall> SimulatedAdNetwork::calls() const {
     std::lock_guard lock(m_mutex);
-    return m_calls;
+    return {m_calls.begin(), m_calls.end()};
 }
 
 std::optional<AdInfo> SimulatedAdNetwork::ad(uint64_t id) const {

@@ -164,6 +164,13 @@ class SimulatedAdNetwork {
     bool clickBanner(uint64_t bannerId);
 
     // ---- what happened, for tests ----
+    // The journals keep the most recent records only, so a long session stays the same size: the
+    // last kKeptLoads loads, the last kKeptCalls calls, and of the destroyed ads the last
+    // kKeptDestroyed (an event for one forgotten is dropped as for any destroyed ad). Live ads are
+    // all kept.
+    static constexpr size_t kKeptLoads = 64;
+    static constexpr size_t kKeptCalls = 512;
+    static constexpr size_t kKeptDestroyed = 32;
     std::vector<AdCreation> creations() const;
     std::vector<AdLoadRecord> loads() const;
     std::vector<AdCall> calls() const;
@@ -221,6 +228,7 @@ class SimulatedAdNetwork {
     void endSession(bool abandoned);
     // Raise from under the lock: the event goes to the worker, which hands it to the main queue.
     void raise(uint64_t adId, AdEventKind kind, AdEventPayload payload = {});
+    void record(AdCall call);
     void deliverResult(std::function<void(ShowResult)> callback, ShowResult result);
     bool sameGeneration(const AdUnit& unit) const;
 
@@ -235,8 +243,9 @@ class SimulatedAdNetwork {
     int m_initializeCalls = 0;
     std::map<uint64_t, Entry> m_entries;
     std::vector<uint64_t> m_order; // creation order
-    std::vector<AdLoadRecord> m_loads;
-    std::vector<AdCall> m_calls;
+    std::deque<uint64_t> m_destroyedOrder;
+    std::deque<AdLoadRecord> m_loads;
+    std::deque<AdCall> m_calls;
     std::deque<LoadScript> m_loadScripts;
     std::deque<ViewScript> m_viewScripts;
     bool m_videoInitialized = false;

@@ -269,6 +269,34 @@ TEST_F(EventStorm, WorkThatSdkTasksPostInTurnBelongsToTheFrameThatAskedForIt) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(EventStorm, ALongSessionKeepsTheNetworksRecordsToTheRecentOnes) {
+    // Every level end asks for an interstitial, which makes an ad and destroys the one before: the
+    // network must not keep all of them, nor every load and call, for the whole session.
+    using Net = sdk::SimulatedAdNetwork;
+    uint64_t first = m_ads->interstitial->id();
+    for (int i = 0; i < 400; ++i) {
+        m_ads->RequestInterstitial();
+        eng().step();
+    }
+    const size_t live = 6 + 1 + 1; // the banner slots, the interstitial, the rewarded video
+    EXPECT_LE(net().creations().size(), live + Net::kKeptDestroyed);
+    EXPECT_EQ(net().loads().size(), Net::kKeptLoads);
+    EXPECT_EQ(net().calls().size(), Net::kKeptCalls);
+    // The newest are what is kept, in order.
+    EXPECT_EQ(net().loads().back().adId, m_ads->interstitial->id());
+    EXPECT_EQ(net().creations().back().id, m_ads->interstitial->id());
+    EXPECT_TRUE(net().ad(m_ads->interstitial->id()).has_value());
+    EXPECT_TRUE(net().ad(m_ads->bannerTop->id()).has_value()) << "live ads are all kept";
+    EXPECT_FALSE(net().ad(first).has_value()) << "a long-destroyed ad is forgotten";
+    // An event for a forgotten ad is dropped like one for any destroyed ad.
+    int dropped = net().droppedEvents();
+    m_log.clear();
+    net().raiseEvent(first, AdEventKind::Closed);
+    eng().step();
+    EXPECT_EQ(net().droppedEvents(), dropped + 1);
+    EXPECT_EQ(m_log.count("HandleInterstitialClosed event received"), 0);
+}
+
 TEST_F(EventStorm, EventsStillQueuedWhenTheGameEndsAreDroppedWithTheInstallation) {
     ASSERT_TRUE(eng().loadSceneNow("GamePlay"));
     eng().step();
