@@ -1,10 +1,12 @@
 // kb_soak: the attract mode over many levels in one process, with a report (scripts/soak).
 //   kb_soak [--levels A-B] [--passes N] [--fills watch,none,fail] [--second-chance-every N]
 //           [--data-dir DIR] [--log FILE] [--report FILE] [--max-frames-per-level N]
-//           [--max-rss-growth-kb N] [--progress]
+//           [--max-rss-growth-kb N] [--max-heap-growth-kb N] [--progress]
 // Exit 0 when every level of every pass was cleared, the log has no unexpected "error:" line and
-// the resident set grew by no more than the limit (when one is given) from the first pass to the
-// last at any level start; 1 otherwise; 2 for bad arguments.
+// the last pass's highest resident set (and heap in use) at a level start is no more than its limit
+// (when one is given) above the first pass's; 1 otherwise; 2 for bad arguments. The first pass
+// loads every scene for the first time, so its peak, not its first levels, is what the last pass is
+// held to.
 #include "SoakRun.h"
 
 #include <cstdio>
@@ -29,7 +31,7 @@ int usage(const std::string& why) {
     std::cerr << "kb_soak: " << why << "\n"
               << "usage: kb_soak [--levels A-B] [--passes N] [--fills watch,none,fail] [--second-chance-every N]\n"
                  "               [--data-dir DIR] [--log FILE] [--report FILE] [--max-frames-per-level N]\n"
-                 "               [--max-rss-growth-kb N] [--progress]\n";
+                 "               [--max-rss-growth-kb N] [--max-heap-growth-kb N] [--progress]\n";
     return 2;
 }
 
@@ -38,7 +40,7 @@ int usage(const std::string& why) {
 int main(int argc, char** argv) {
     soak::SoakOptions o;
     std::string report;
-    long maxGrowth = -1;
+    long maxGrowth = -1, maxHeapGrowth = -1;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
         } else if (a == "--max-rss-growth-kb") {
             if (!value(v) || !parseInt(v, n) || n < 0) return usage("--max-rss-growth-kb needs a number");
             maxGrowth = n;
+        } else if (a == "--max-heap-growth-kb") {
+            if (!value(v) || !parseInt(v, n) || n < 0) return usage("--max-heap-growth-kb needs a number");
+            maxHeapGrowth = n;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return usage("--data-dir needs a folder");
         } else if (a == "--log") {
@@ -111,14 +116,19 @@ int main(int argc, char** argv) {
     }
 
     bool ok = r.completed && r.unexpectedErrors.empty();
-    if (maxGrowth >= 0) {
-        for (const auto& a : r.levels)
-            for (const auto& b : r.levels)
-                if (a.pass == 1 && b.pass == o.passes && b.pass != 1 && a.level == b.level && b.rssKb - a.rssKb > maxGrowth) {
-                    std::cout << "kb_soak: level " << a.level << " starts with " << b.rssKb - a.rssKb
-                              << " kB more in the last pass than in the first\n";
-                    ok = false;
-                }
+    if (maxGrowth >= 0 && o.passes > 1) {
+        long growth = soak::passPeakKb(r, o.passes) - soak::passPeakKb(r, 1);
+        if (growth > maxGrowth) {
+            std::cout << "kb_soak: the last pass's resident set peaked " << growth << " kB above the first's\n";
+            ok = false;
+        }
+    }
+    if (maxHeapGrowth >= 0 && o.passes > 1) {
+        long growth = soak::passHeapPeakKb(r, o.passes) - soak::passHeapPeakKb(r, 1);
+        if (growth > maxHeapGrowth) {
+            std::cout << "kb_soak: the last pass's heap in use peaked " << growth << " kB above the first's\n";
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }

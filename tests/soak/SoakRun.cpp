@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <malloc.h>
 #include <memory>
 #include <sstream>
 
@@ -125,6 +127,8 @@ public:
         rec.startFrame = m_engine.frameCount();
         rec.starts = 1;
         rec.rssKb = residentKb();
+        rec.heapKb = heapInUseKb();
+        rec.peakRssKb = peakResidentKb();
         int index = level - m_options.firstLevel;
         if (index < 0 || level > m_options.lastLevel) {
             fail("level " + std::to_string(level) + " started, outside " + std::to_string(m_options.firstLevel) + "-" +
@@ -205,12 +209,27 @@ private:
 
 } // namespace
 
-long residentKb() {
+namespace {
+long statusKb(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
+    const size_t n = std::strlen(field);
     while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
     return 0;
+}
+} // namespace
+
+long residentKb() { return statusKb("VmRSS:"); }
+long peakResidentKb() { return statusKb("VmHWM:"); }
+
+long heapInUseKb() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    struct mallinfo2 m = mallinfo2();
+    return static_cast<long>(m.uordblks / 1024);
+#else
+    return 0;
+#endif
 }
 
 const char* allowedErrorReason(const std::string& line) {
@@ -242,6 +261,8 @@ SoakResult runSoak(const SoakOptions& options) {
         return result;
     }
 
+    // Room for every record up front: the harness's own growth must not show in the heap it measures.
+    result.levels.reserve(static_cast<size_t>(options.lastLevel - options.firstLevel + 1) * static_cast<size_t>(options.passes));
     std::ofstream logFile;
     if (!options.logFile.empty()) logFile.open(options.logFile);
     SoakDirector* director = nullptr;
@@ -285,6 +306,7 @@ SoakResult runSoak(const SoakOptions& options) {
         } else {
             engine->step();
             result.rssBootKb = residentKb();
+            result.heapBootKb = heapInUseKb();
             const int64_t cap = options.maxFramesPerLevel * (options.lastLevel - options.firstLevel + 2) * options.passes;
             while (director->phase() == SoakDirector::Phase::Playing || director->phase() == SoakDirector::Phase::Leaving) {
                 if (engine->frameCount() > cap) {
@@ -301,6 +323,7 @@ SoakResult runSoak(const SoakOptions& options) {
         }
         result.frames = engine->frameCount();
         result.rssEndKb = residentKb();
+        result.heapEndKb = heapInUseKb();
         if (auto* rt = sdk::SdkRuntime::current()) {
             result.adObjects = rt->ads().creations().size();
             result.adLoads = rt->ads().loads().size();
@@ -313,35 +336,84 @@ SoakResult runSoak(const SoakOptions& options) {
     return result;
 }
 
+long passPeakKb(const SoakResult& r, int pass) {
+    long peak = 0;
+    for (const LevelRecord& l : r.levels)
+        if (l.pass == pass) peak = std::max(peak, l.rssKb);
+    return peak;
+}
+
+long passHeapPeakKb(const SoakResult& r, int pass) {
+    long peak = 0;
+    for (const LevelRecord& l : r.levels)
+        if (l.pass == pass) peak = std::max(peak, l.heapKb);
+    return peak;
+}
+
 std::string formatReport(const SoakOptions& options, const SoakResult& r) {
     std::ostringstream out;
+    const int last = options.passes;
     out << "soak: levels " << options.firstLevel << "-" << options.lastLevel << " x " << options.passes << " passes, "
         << r.frames << " frames, " << (r.completed ? "completed" : "FAILED: " + r.failure) << "\n";
-    out << "pass level scene         fill   frames starts fuel   rss_kB objects\n";
-    for (const LevelRecord& l : r.levels) {
-        out << std::setw(4) << l.pass << std::setw(6) << l.level << " " << std::left << std::setw(13) << l.scene << " "
-            << std::setw(5) << sdk::fillModeName(l.fill) << std::right << std::setw(8)
-            << (l.clearFrame < 0 ? -1 : l.clearFrame - l.startFrame) << std::setw(7) << l.starts << std::setw(5)
-            << (l.ranOutOfFuel ? "out" : "-") << std::setw(9) << l.rssKb << std::setw(8) << l.sceneObjects << "\n";
-    }
-    // The same level in the first and the last pass.
-    long worst = 0, sum = 0;
-    int pairs = 0, objectMismatches = 0;
-    for (const LevelRecord& a : r.levels) {
-        if (a.pass != 1) continue;
-        for (const LevelRecord& b : r.levels)
-            if (b.pass == options.passes && b.pass != 1 && b.level == a.level) {
-                long d = b.rssKb - a.rssKb;
-                worst = std::max(worst, d);
-                sum += d;
-                ++pairs;
-                objectMismatches += a.sceneObjects != b.sceneObjects;
+    // One row a level: the first pass beside the last (frames to the clear, scene loads, whether the
+    // tank was emptied, VmRSS at the level's start, objects in the hierarchy just after).
+    auto find = [&](int pass, int level) -> const LevelRecord* {
+        for (const LevelRecord& l : r.levels)
+            if (l.pass == pass && l.level == level) return &l;
+        return nullptr;
+    };
+    out << "level scene         fill  | frames starts fuel   rss_kB  heap_kB objects |";
+    if (last > 1) out << " frames starts fuel   rss_kB  heap_kB objects | rss_delta heap_delta";
+    out << "\n";
+    for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
+        const LevelRecord* a = find(1, level);
+        if (!a) break;
+        out << std::setw(5) << level << " " << std::left << std::setw(13) << a->scene << " " << std::setw(5)
+            << sdk::fillModeName(a->fill) << std::right << " |";
+        auto cells = [&](const LevelRecord* l) {
+            if (!l) {
+                out << std::setw(46) << "-" << " |";
+                return;
             }
+            out << std::setw(7) << (l->clearFrame < 0 ? -1 : l->clearFrame - l->startFrame) << std::setw(7) << l->starts
+                << std::setw(5) << (l->ranOutOfFuel ? "out" : "-") << std::setw(9) << l->rssKb << std::setw(9)
+                << l->heapKb << std::setw(8) << l->sceneObjects << " |";
+        };
+        cells(a);
+        if (last > 1) {
+            const LevelRecord* b = find(last, level);
+            cells(b);
+            if (b) out << std::setw(10) << b->rssKb - a->rssKb << std::setw(11) << b->heapKb - a->heapKb;
+        }
+        out << "\n";
     }
-    out << "rss: " << r.rssBootKb << " kB after the splash's first frame, " << r.rssEndKb << " kB at the end\n";
-    if (pairs) {
-        out << "rss, last pass minus first at the same level start: mean " << sum / pairs << " kB, most " << worst
-            << " kB over " << pairs << " levels; scene object counts differing: " << objectMismatches << "\n";
+    out << "rss: " << r.rssBootKb << " kB after the splash's first frame, " << r.rssEndKb << " kB after the last\n";
+    out << "heap in use: " << r.heapBootKb << " kB after the splash's first frame, " << r.heapEndKb << " kB after the last\n";
+    for (int p = 1; p <= last; ++p) {
+        long hwm = 0;
+        for (const LevelRecord& l : r.levels)
+            if (l.pass == p) hwm = std::max(hwm, l.peakRssKb);
+        out << "pass " << p << ": peak at a level start " << passPeakKb(r, p) << " kB rss, " << passHeapPeakKb(r, p)
+            << " kB heap in use; the process's high-water mark by its last level start " << hwm << " kB\n";
+    }
+    if (last > 1) {
+        long worst = 0, sum = 0, heapWorst = 0, heapSum = 0;
+        int pairs = 0, objectMismatches = 0;
+        for (int level = options.firstLevel; level <= options.lastLevel; ++level) {
+            const LevelRecord* a = find(1, level);
+            const LevelRecord* b = find(last, level);
+            if (!a || !b) continue;
+            worst = std::max(worst, b->rssKb - a->rssKb);
+            sum += b->rssKb - a->rssKb;
+            heapWorst = std::max(heapWorst, b->heapKb - a->heapKb);
+            heapSum += b->heapKb - a->heapKb;
+            ++pairs;
+            objectMismatches += a->sceneObjects != b->sceneObjects;
+        }
+        if (pairs)
+            out << "last pass minus first at the same level start: rss mean " << sum / pairs << " kB, most " << worst
+                << " kB; heap in use mean " << heapSum / pairs << " kB, most " << heapWorst << " kB; over " << pairs
+                << " levels; levels whose scene object count differs: " << objectMismatches << "\n";
     }
     out << "ad network journals at the end: " << r.adObjects << " ad objects, " << r.adLoads << " loads, " << r.adCalls
         << " calls\n";

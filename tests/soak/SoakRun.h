@@ -43,6 +43,8 @@ struct LevelRecord {
     int starts = 0;          // loads of its scene: 1, more after a video's reload or a restart
     bool ranOutOfFuel = false;
     long rssKb = 0;          // VmRSS when its scene first loaded
+    long heapKb = 0;         // bytes the allocator has handed out and not had back, then
+    long peakRssKb = 0;      // VmHWM then: the most the process has held so far
     size_t sceneObjects = 0; // objects in the hierarchy two frames after that, active or not
 };
 
@@ -55,8 +57,8 @@ struct SoakResult {
     std::map<std::string, int> warnings;         // "warning: " lines -> count
     std::map<std::string, int> counters;         // lines of interest -> count (rewards, toasts, ...)
     int64_t frames = 0;
-    long rssBootKb = 0; // after the splash's first frame
-    long rssEndKb = 0;  // after the last frame, before the engine goes
+    long rssBootKb = 0, heapBootKb = 0; // after the splash's first frame
+    long rssEndKb = 0, heapEndKb = 0;   // after the last frame, before the engine goes
     // The simulated network's journals at the end (they grow with every ad object and call).
     size_t adObjects = 0, adLoads = 0, adCalls = 0;
 };
@@ -67,8 +69,19 @@ SoakResult runSoak(const SoakOptions& options);
 // answer loads with its fail message, and the ad manager's handlers log it.
 const char* allowedErrorReason(const std::string& line);
 
-// The resident set of this process in KiB (VmRSS of /proc/self/status); 0 when unreadable.
+// The resident set of this process in KiB (VmRSS of /proc/self/status), and its high-water mark
+// (VmHWM); 0 when unreadable.
 long residentKb();
+long peakResidentKb();
+
+// The heap in use (malloc's allocated bytes, all arenas) in KiB; 0 where the allocator cannot say
+// (the sanitizer's allocator). Unlike the resident set it does not move with what the allocator
+// keeps or hands back to the system, so it shows growth a page at a time would hide.
+long heapInUseKb();
+
+// The highest VmRSS (or heap in use) at a level start of `pass`.
+long passPeakKb(const SoakResult& result, int pass);
+long passHeapPeakKb(const SoakResult& result, int pass);
 
 // A text report: one row a level, then the pass-to-pass comparison and the log findings.
 std::string formatReport(const SoakOptions& options, const SoakResult& result);

@@ -37,44 +37,44 @@ constexpr bool kAsan = false;
 constexpr bool kAsan = false;
 #endif
 
-TEST(Soak, FiveLevelsTwiceWithEveryFillModeClearEachLevelAndLeaveNothingBehind) {
+TEST(Soak, FourLevelsThreeTimesWithEveryFillModeClearEachLevelAndLeaveNothingBehind) {
+    constexpr int kLevels = 4, kPasses = 3;
     ScratchDir data;
     soak::SoakOptions o;
     o.dataDir = data.file("store");
     o.firstLevel = 1;
-    o.lastLevel = 5;
-    o.passes = 2;
+    o.lastLevel = kLevels;
+    o.passes = kPasses;
     o.fills = {sdk::FillMode::Watch, sdk::FillMode::None, sdk::FillMode::Fail, sdk::FillMode::Skip};
-    o.secondChanceEvery = 2; // levels 2 and 4 of each pass run out of fuel once
+    o.secondChanceEvery = 2; // levels 2 (no fill) and 4 (fill, video skipped) run out of fuel once
     o.maxFramesPerLevel = 12000;
     soak::SoakResult r = soak::runSoak(o);
     SCOPED_TRACE(soak::formatReport(o, r));
     ASSERT_TRUE(r.completed) << r.failure;
     EXPECT_TRUE(r.unexpectedErrors.empty());
+    EXPECT_EQ(r.counters["Clear lines"], kLevels * kPasses);
 
-    ASSERT_EQ(r.levels.size(), 10u);
+    ASSERT_EQ(r.levels.size(), static_cast<size_t>(kLevels * kPasses));
     for (size_t i = 0; i < r.levels.size(); ++i) {
         const soak::LevelRecord& l = r.levels[i];
-        EXPECT_EQ(l.pass, static_cast<int>(i / 5) + 1);
-        EXPECT_EQ(l.level, static_cast<int>(i % 5) + 1);
-        EXPECT_GE(l.clearFrame, 0) << "level " << l.level << " pass " << l.pass;
+        SCOPED_TRACE("level " + std::to_string(l.level) + " pass " + std::to_string(l.pass));
+        EXPECT_EQ(l.pass, static_cast<int>(i) / kLevels + 1);
+        EXPECT_EQ(l.level, static_cast<int>(i) % kLevels + 1);
+        EXPECT_GE(l.clearFrame, 0);
         EXPECT_EQ(l.ranOutOfFuel, l.level % 2 == 0);
-        // A watched video reloads the level once; with no video the countdown fails it and the
-        // player restarts it once; a level with a full tank is loaded once.
-        EXPECT_EQ(l.starts, l.ranOutOfFuel ? 2 : 1) << "level " << l.level << " pass " << l.pass;
+        // With no video (or a skipped one) the countdown fails the level and the player restarts
+        // it; a watched one reloads it: either way one more load, never two.
+        EXPECT_EQ(l.starts, l.ranOutOfFuel ? 2 : 1);
+        EXPECT_GT(l.sceneObjects, 0u);
+        EXPECT_EQ(l.sceneObjects, r.levels[i % kLevels].sceneObjects) << "the same level starts with the same scene";
     }
-    for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(r.levels[i].sceneObjects, r.levels[i + 5].sceneObjects) << "level " << i + 1;
-        EXPECT_GT(r.levels[i].sceneObjects, 0u);
-    }
-    EXPECT_EQ(r.counters["Clear lines"], 10);
     if (!kAsan) {
-        // The first pass loads every scene for the first time and the resident set climbs with it;
-        // the second pass replays the same levels and must not climb past it, give or take what the
-        // allocator keeps (under the sanitizer its quarantine makes this meaningless).
-        long peak1 = 0, peak2 = 0;
-        for (const soak::LevelRecord& l : r.levels) (l.pass == 1 ? peak1 : peak2) = std::max(l.pass == 1 ? peak1 : peak2, l.rssKb);
-        EXPECT_LT(peak2 - peak1, 2048) << "kB";
+        // The first pass loads every scene (and the menus between passes) for the first time, and
+        // memory climbs with it. From the second pass on it must stay where it is, give or take the
+        // allocator's pages and the ad network's records filling up to their limits. (Under the
+        // sanitizer, its quarantine and allocator make these meaningless; LeakSanitizer checks there.)
+        EXPECT_LT(soak::passPeakKb(r, 3) - soak::passPeakKb(r, 2), 1024) << "kB of resident set";
+        EXPECT_LT(soak::passHeapPeakKb(r, 3) - soak::passHeapPeakKb(r, 2), 48) << "kB of heap in use";
     }
 }
 
