@@ -333,6 +333,10 @@ TEST_F(Screens, DrivingShowsTheCarFromBehindUnderTheFuelGaugeAndPauseButton) {
     const Box scene = ref(0, 130, 1280, 720);
     EXPECT_GT(img->luminanceSpread(scene), 12) << "the 3D view is nearly flat";
     expectShare(*img, ref(540, 340, 740, 530), isRed, 0.2, 1, "the car");
+    // Seen from a few metres behind, the car is a small part of the view, with the lot either side.
+    expectShare(*img, scene, isRed, 0, 0.12, "the car's share of the view");
+    expectShare(*img, ref(0, 300, 420, 500), isRed, 0, 0.02, "left of the car");
+    expectShare(*img, ref(860, 300, 1280, 480), isRed, 0, 0.02, "right of the car");
     auto c = img->centroid(scene, isRed);
     ASSERT_TRUE(c) << "no car paint anywhere in the view";
     EXPECT_NEAR(c->first, 640 * kScale, 100 * kScale) << "the car is in the middle";
