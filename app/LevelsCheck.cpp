@@ -316,7 +316,11 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
         sc.headless = true;
         sc.adFill = sdk::FillMode::None;
         sdk::installSdk(engine, sc);
-        game::AutopilotDriver& driver = game::installAutopilot(engine);
+        // The check must give the same answer on a busy machine as on an idle one: searches are
+        // bounded by their expansion count only, never by the clock.
+        game::autopilot::AutopilotOptions pilotOptions;
+        pilotOptions.planner.coarse.timeLimit = pilotOptions.planner.fine.timeLimit = 1e9;
+        game::AutopilotDriver& driver = game::installAutopilot(engine, pilotOptions);
         auto scene = state::SceneForLevel(level);
         // The splash's frame starts the persistent ad manager, as a real start does.
         if (!scene || !engine.loadSceneNow(std::string(state::kSplash))) {

@@ -3,6 +3,8 @@
 #include "PlayerVehicle.h"
 
 #include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsSystem.h"
 
 #include <cmath>
 
@@ -44,6 +46,25 @@ GameObject* ChaseCamera::followed() const {
     return nullptr;
 }
 
+Vec3 ChaseCamera::keepInSight(const GameObject& car, Quat heading, Vec3 wanted) const {
+    // A wall between the car and where the camera wants to be would fill the view (a spawn next to
+    // the course's edge puts the camera behind it): come in to just in front of the wall instead.
+    auto* physics = gameObject().engine().system<PhysicsSystem>();
+    if (!physics) return wanted;
+    float back = 0.5f;
+    if (auto* box = car.get<BoxCollider>()) back = box->size.z * 0.5f * car.transform().lossyScale().z + 0.3f;
+    const Vec3 origin = car.transform().position() - heading.rotate({0, 0, 1}) * back + Vec3{0, 0.6f, 0};
+    Vec3 d = wanted - origin;
+    const float len = d.length();
+    if (len < 0.05f) return wanted;
+    d = d / len;
+    auto hit = physics->raycast(origin, d, len);
+    if (!hit || !hit->object) return wanted;
+    for (const GameObject* o = hit->object; o; o = o->parent())
+        if (o == &car) return wanted;
+    return origin + d * std::max(0.2f, hit->distance - 0.3f);
+}
+
 void ChaseCamera::follow(float dt) {
     GameObject* t = followed();
     if (!t || t == &gameObject()) return;
@@ -70,6 +91,7 @@ void ChaseCamera::follow(float dt) {
     const Quat heading = Quat::euler(0, m_yaw, 0);
     Vec3 pos = tp - heading.rotate({0, 0, 1}) * distance;
     pos.y = m_height;
+    pos = keepInSight(*t, heading, pos);
     m_pose = {pos, Quat::euler(pitchAngle, m_yaw, 0)};
     transform().setPosition(m_pose.position);
     transform().setRotation(m_pose.rotation);

@@ -38,6 +38,7 @@ public:
     void snap() { m_snap = true; }
 
 private:
+    Vec3 keepInSight(const GameObject& car, Quat heading, Vec3 wanted) const;
     void follow(float dt);
 
     CameraPose m_pose;

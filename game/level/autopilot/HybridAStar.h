@@ -19,7 +19,9 @@ struct SearchSettings {
     float sampleStep = 0.34f;   // collision samples along an arc
     int steerLevels = 2;        // steering values k / levels of the planning lock, k = -levels..levels
     int maxExpansions = 60000;
-    double timeLimit = 2.0;     // seconds
+    // Seconds; a guard only: the expansion count is the real bound, so a plan does not depend on
+    // how busy the machine is.
+    double timeLimit = 10.0;
     float heuristicWeight = 1.4f;
 };
 
