@@ -16,11 +16,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,8 +65,10 @@ void BM_AttractModeFrame(benchmark::State& state) {
     sdk::SdkRuntime* sdkRuntime = sdk::SdkRuntime::current();
     Engine empty;
 
-    double frameSeconds = 0, pumpSeconds = 0, emptySeconds = 0, worstFrame = 0;
+    double frameSeconds = 0, pumpSeconds = 0, emptySeconds = 0;
     int64_t frames = 0, loads = 0;
+    std::vector<double> each;
+    each.reserve(static_cast<size_t>(state.max_iterations));
     std::string scene;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -76,7 +80,7 @@ void BM_AttractModeFrame(benchmark::State& state) {
         auto t3 = Clock::now();
         game->makeCurrent();
         frameSeconds += since(t0, t1);
-        worstFrame = std::max(worstFrame, since(t0, t1));
+        each.push_back(since(t0, t1));
         pumpSeconds += since(t1, t2);
         emptySeconds += since(t2, t3);
         ++frames;
@@ -86,12 +90,17 @@ void BM_AttractModeFrame(benchmark::State& state) {
         }
     }
     const double n = static_cast<double>(frames);
+    // The mean carries the scene loads and the autopilot's plans; the median is a frame of play.
+    std::sort(each.begin(), each.end());
+    auto at = [&](double q) { return each.empty() ? 0.0 : each[static_cast<size_t>(q * static_cast<double>(each.size() - 1))]; };
     state.counters["frame_us"] = benchmark::Counter(frameSeconds * 1e6 / n);
+    state.counters["median_frame_us"] = benchmark::Counter(at(0.5) * 1e6);
+    state.counters["p99_frame_us"] = benchmark::Counter(at(0.99) * 1e6);
     state.counters["sdk_pump_us"] = benchmark::Counter(pumpSeconds * 1e6 / n);
     state.counters["empty_frame_us"] = benchmark::Counter(emptySeconds * 1e6 / n);
     state.counters["frame_over_empty"] = benchmark::Counter(emptySeconds > 0 ? frameSeconds / emptySeconds : 0);
     state.counters["sdk_share"] = benchmark::Counter(frameSeconds > 0 ? pumpSeconds / frameSeconds : 0);
-    state.counters["worst_frame_ms"] = benchmark::Counter(worstFrame * 1e3);
+    state.counters["worst_frame_ms"] = benchmark::Counter(at(1.0) * 1e3);
     state.counters["scenes"] = benchmark::Counter(static_cast<double>(loads));
     state.counters["levels_cleared"] = benchmark::Counter(static_cast<double>(game->prefs().getInt(state::kClear) - 1));
     game.reset();
