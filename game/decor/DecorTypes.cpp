@@ -1,5 +1,6 @@
 #include "DecorTypes.h"
 
+#include "PickupEffect.h"
 #include "Rendeingonline.h"
 #include "RoataionScript.h"
 #include "csRotate.h"
@@ -16,6 +17,7 @@ void registerDecorTypes() {
     registerClass<RoataionScript>("RoataionScript");
     registerClass<csRotate>("csRotate");
     registerClass<Rendeingonline>("Rendeingonline");
+    registerClass<PickupEffect>("PickupEffect");
     registerClass<LoadingMainScene>("LoadingMainScene");
     registerClass<NextButton>("NextButton");
     registerClass<manager>("manager");

@@ -160,7 +160,8 @@ def driving_interface():
                                                         image("fuel_bar", "#5fd35f", filled=True, fillAmount=1)]},
             ]}
     coins = {"name": "CoinBadge",
-             "components": [rect((0.5, 1), size=(220, 60), offset=(0, -28), pivot=(0.5, 1)), image("panel_dark")],
+             # Below the top banner's slot (320 x 50 at the top centre), which is up while driving.
+             "components": [rect((0.5, 1), size=(220, 60), offset=(0, -64), pivot=(0.5, 1)), image("panel_dark")],
              "children": [
                  {"name": "Icon", "components": [rect((0, 0.5), size=(44, 44), offset=(36, 0)), image("icon_coin")]},
                  {"name": "CoinsText", "components": [rect((0.5, 0.5), size=(130, 50), offset=(24, 0)),
@@ -299,11 +300,12 @@ def car_model(k):
     children = [{"name": n, "position": [wx, radius, wz], "scale": [wheel_width, radius * 2, radius * 2],
                  "components": [{"type": "MeshRenderer", "fields": {"mesh": "wheel", "color": "#ffffff"}}]}
                 for n, wx, wz in wheels]
-    # Copied to each pick-up; it waits inside the body, where it cannot be seen.
+    # Copied to each pick-up, where the copy flashes and goes; the template itself is never drawn.
     children.append({"name": "EffectPArticle", "id": "effect", "position": [0, height / 2, 0],
                      "scale": [0.5, 0.5, 0.5],
                      "components": [{"type": "MeshRenderer", "fields": {"mesh": "sphere", "color": "#ffe066",
-                                                                        "castShadows": False}}]})
+                                                                        "castShadows": False}},
+                                    {"type": "PickupEffect", "fields": {"lifetime": 0.6}}]})
     return {"object": {
         "name": "Car%d" % k, "active": False,
         "components": [
