@@ -1,0 +1,45 @@
+// Scene files under libFuzzer: any bytes as a scene document must either build a scene or fail
+// with error lines, never crash, hang or leak, and a failed build must leave nothing behind.
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneFile.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/EventSystem.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+struct Setup {
+    Setup() {
+        kb::registerUiTypes();
+        kb::registerAudioTypes();
+        kb::registerRenderTypes();
+        // A generator that refuses, and one that echoes its args: both paths of {"generate": ...}.
+        kb::registerSceneGenerator("refuse", [](const nlohmann::json&, std::string& error) {
+            error = "refused";
+            return nlohmann::json();
+        });
+        kb::registerSceneGenerator("echo", [](const nlohmann::json& args, std::string&) { return args; });
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setup setup;
+    auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
+    if (doc.is_discarded()) return 0;
+    kb::EngineConfig cfg;
+    cfg.contentDir = "/nonexistent-kerbloom-fuzz"; // includes and text assets fail to read: fine
+    kb::Engine engine(cfg);
+    std::vector<std::unique_ptr<kb::GameObject>> roots;
+    kb::SceneBuilder builder(engine, "scenes/fuzz.json", cfg.contentDir);
+    bool ok = builder.build(doc, roots);
+    if (!ok && (!roots.empty() || builder.errors().empty())) std::abort(); // a failure says why and keeps nothing
+    if (ok && !builder.errors().empty()) std::abort();
+    return 0;
+}
