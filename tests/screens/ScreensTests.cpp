@@ -252,22 +252,22 @@ TEST_F(Screens, LevelGridShowsSixtyButtonsWithOnlyTheFirstOpen) {
     expectShare(*img, ref(320, 18, 960, 88), isYellow, 0.05, 0.8, "the title");
     expectShare(*img, ref(40, 28, 96, 84), isBlue, 0.4, 1, "the back button");
     // The dark panel shows between the buttons.
-    const Rgb panel = img->mean(ref(188, 175, 196, 230));
+    const Rgb panel = img->mean(ref(419, 175, 424, 230));
     EXPECT_LT(panel.luminance(), 60) << "the level panel between buttons 1 and 2";
 
-    // Ten by six buttons, each drawn against the panel, a lock on every level but the first. The
-    // bottom-left banner slot covers the first two of the last three rows when its ad is up.
+    // Ten by six buttons, each drawn against the panel, a lock on every level but the first. The grid
+    // sits right of the bottom-left banner slot, so the ad there covers none of them.
     Rgb first, second;
     int checked = 0;
     for (int n = 1; n <= 60; ++n) {
         const int row = (n - 1) / 10, col = (n - 1) % 10;
-        const int x0 = 88 + 112 * col, y0 = 168 + 82 * row;
-        if (ref(x0, y0, x0 + 96, y0 + 70).intersects(kBottomLeftSlot)) continue;
+        const int x0 = 333 + 93 * col, y0 = 168 + 82 * row;
+        EXPECT_FALSE(ref(x0, y0, x0 + 84, y0 + 70).intersects(kBottomLeftSlot)) << "level " << n << " under the ad";
         ++checked;
         // The lower left of the button: clear of its number and of its lock.
         const Rgb body = img->mean(ref(x0 + 6, y0 + 44, x0 + 34, y0 + 64));
         EXPECT_GT(distance(body, panel), 25) << "level " << n << "'s button is not drawn over the panel";
-        const double lock = img->share(ref(x0 + 62, y0 - 6, x0 + 100, y0 + 32), isYellow);
+        const double lock = img->share(ref(x0 + 50, y0 - 6, x0 + 90, y0 + 32), isYellow);
         if (n == 1) {
             EXPECT_LT(lock, 0.02) << "level 1 is open, yet shows a lock (" << lock << ")";
         } else {
@@ -276,7 +276,7 @@ TEST_F(Screens, LevelGridShowsSixtyButtonsWithOnlyTheFirstOpen) {
         if (n == 1) first = body;
         if (n == 2) second = body;
     }
-    EXPECT_EQ(checked, 54);
+    EXPECT_EQ(checked, 60);
     EXPECT_GT(first.luminance(), second.luminance() + 30)
         << "the open level looks no brighter than a locked one";
 }
