@@ -40,27 +40,54 @@ void registerAllTypes() {
     game::registerLevelGenerator();
 }
 
-std::string contentDir(const Options& options) {
-    if (!options.contentDir.empty()) return options.contentDir;
-    // Next to the executable first (an installed game), then the source tree it was built from.
+std::vector<std::string> contentSearchPath(const Options& options, const std::string& exe) {
+    // A folder named on the command line is the only one: looking further would hide its typo.
+    if (!options.contentDir.empty()) return {options.contentDir};
+    if (exe.empty()) return {};
+    const std::filesystem::path bin = std::filesystem::path(exe).parent_path();
+    // Installed: <prefix>/bin/kerbloom beside <prefix>/share/kerbloom/content (KB_CONTENT_FROM_BIN
+    // is that path from bin/, as the install rules lay it out). Then a content folder beside the
+    // executable: a game unpacked into one folder, or the build folder, where the build links the
+    // source tree's content/.
+    return {(bin / KB_CONTENT_FROM_BIN).lexically_normal().string(), (bin / "content").lexically_normal().string()};
+}
+
+std::string executablePath() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        auto beside = exe.parent_path() / "content";
-        if (std::filesystem::is_directory(beside / "scenes", ec)) return beside.string();
+    return ec ? std::string() : exe.string();
+}
+
+ContentLookup findContent(const Options& options, const std::string& exe) {
+    ContentLookup r;
+    r.searched = contentSearchPath(options, exe);
+    for (const auto& dir : r.searched) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(std::filesystem::path(dir) / "scenes", ec)) {
+            r.dir = dir;
+            return r;
+        }
     }
-    return KB_CONTENT_DIR_DEFAULT;
+    if (r.searched.empty()) {
+        r.error = "the game's content is missing: the game's own folder is unknown (/proc/self/exe cannot be read); "
+                  "name the content folder with --content DIR";
+        return r;
+    }
+    r.error = "the game's content is missing: no scenes in ";
+    for (size_t i = 0; i < r.searched.size(); ++i) r.error += (i ? ", " : "") + r.searched[i];
+    return r;
 }
 
 std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& error) {
     registerAllTypes();
     EngineConfig cfg;
-    cfg.contentDir = contentDir(options);
-    cfg.headless = options.headless;
-    if (!std::filesystem::is_directory(cfg.contentDir + "/scenes")) {
-        error = "the game's content is missing: no scenes in " + cfg.contentDir;
+    ContentLookup content = findContent(options, executablePath());
+    if (content.dir.empty()) {
+        error = content.error;
         return nullptr;
     }
+    cfg.contentDir = content.dir;
+    cfg.headless = options.headless;
     if (options.headless) {
         // A headless run never reaches out: runtime textures fall back to what the game ships.
         DownloadOptions offline;

@@ -7,14 +7,28 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kb::app {
 
 // Registers every component class and scene generator of the engine and the game. Idempotent.
 void registerAllTypes();
 
-// The content folder the build was made from, or what --content gave.
-std::string contentDir(const Options& options);
+// Where the game looks for its content, best first: only what --content gave when it gave one;
+// else <prefix>/share/kerbloom/content for the executable in <prefix>/bin (an installed game), then
+// content/ beside the executable (a game in one folder, or the build folder, which links the
+// source tree's content/ there). `exe` is the executable's path; empty: unknown, nothing to search.
+std::vector<std::string> contentSearchPath(const Options& options, const std::string& exe);
+
+// This process's executable, from /proc/self/exe; empty when that cannot be read.
+std::string executablePath();
+
+struct ContentLookup {
+    std::string dir;                   // the first folder searched that holds scenes; empty: none
+    std::vector<std::string> searched; // every folder looked in, in order
+    std::string error;                 // one line naming every folder searched, when none was found
+};
+ContentLookup findContent(const Options& options, const std::string& exe);
 
 // A headless engine with the game's systems (physics, SDKs, push inbox), a store in `dataDir`
 // (empty: the user's data dir), nothing drawn.

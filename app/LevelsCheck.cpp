@@ -384,7 +384,12 @@ int runLevelsTool(const std::vector<std::string>& args) {
     }
     Options gameOptions;
     gameOptions.contentDir = options->contentDir;
-    const std::string content = contentDir(gameOptions);
+    const ContentLookup found = findContent(gameOptions, executablePath());
+    if (found.dir.empty()) {
+        std::fprintf(stderr, "kerbloom: %s\n", found.error.c_str());
+        return 2;
+    }
+    const std::string content = found.dir;
     const auto started = std::chrono::steady_clock::now();
 
     std::vector<std::string> problems = validateLevelFiles(content, options->levels);
