@@ -3,8 +3,9 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 FUZZ_RUNS ?= 20000
+PREFIX  ?= /usr/local
 
-.PHONY: all setup configure build test test-unit test-sanitize test-fuzz play bench fuzz clean
+.PHONY: all setup configure build test test-unit test-sanitize test-fuzz play bench fuzz clean install package
 .PHONY: web serve-web test-web test-web-if-installed
 
 all: build
@@ -54,6 +55,16 @@ test-web-if-installed:
 	else \
 		echo "browser tests skipped: they need emcc and chromium (scripts/setup --web installs both)"; \
 	fi
+
+# The game under $(PREFIX) (bin/kerbloom, share/kerbloom/content, the desktop entry, icons,
+# metainfo and man page); DESTDIR stages it elsewhere, as packagers do.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# kerbloom_<version>_<arch>.deb in $(BUILD), for /usr.
+package: build
+	@cd $(BUILD) && cpack -G DEB >cpack.log || { cat cpack.log; exit 1; }
+	@sed -n 's/^CPack: - package: \(.*\) generated\./\1/p' $(BUILD)/cpack.log
 
 play: build
 	@scripts/play $(BUILD)
