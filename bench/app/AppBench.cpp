@@ -49,6 +49,7 @@ void BM_AttractModeFrame(benchmark::State& state) {
     o.headless = true;
     o.autopilot = true;
     o.dataDir = data.path;
+    o.contentDir = KB_BENCH_CONTENT_DIR;
     o.ads = "watch";
     std::string error;
     // The game writes its log; nobody reads it here.

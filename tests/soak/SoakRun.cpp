@@ -288,6 +288,7 @@ SoakResult runSoak(const SoakOptions& options) {
         opts.headless = true;
         opts.autopilot = true;
         opts.dataDir = options.dataDir;
+        opts.contentDir = KB_SOAK_CONTENT_DIR; // not installed: the checkout's content
         opts.ads = sdk::fillModeName(options.fills.front());
         std::string error;
         std::unique_ptr<Engine> engine = app::makeHeadlessGame(opts, error);

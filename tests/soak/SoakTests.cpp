@@ -97,6 +97,7 @@ protected:
         o.headless = true;
         o.autopilot = true;
         o.dataDir = m_data.path();
+        o.contentDir = KB_SOAK_CONTENT_DIR;
         o.ads = fill;
         std::string error;
         m_engine = app::makeHeadlessGame(o, error);
