@@ -106,7 +106,9 @@ check_tree() {
 # The man page says what --help says: every option and tool of the help text is in it.
 check_man_page() {
   local page=$1 exe=$2 label=$3 text
-  text=$(MANWIDTH=200 man -l "$page" 2>&1) || { fail "$label: man cannot read $page: $text"; return; }
+  MANWIDTH=80 man -l "$page" >"$scratch/man.txt" 2>&1 || { fail "$label: man cannot read $page: $(cat "$scratch/man.txt")"; return; }
+  # The words are looked for in the page's source, where no line break or hyphenation splits them.
+  text=$(gzip -cdf "$page" | sed -e 's/\\-/-/g' -e 's/\\f[BIR]//g')
   local help
   help=$("$exe" --help) || fail "$label: $exe --help failed"
   for word in $(grep -oE -- '--[a-z][a-z-]*|kerbloom [a-z]+' <<<"$help" | tr ' ' '_' | sort -u); do
