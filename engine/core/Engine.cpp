@@ -18,13 +18,9 @@ constexpr double kTimeSlack = 1e-6;
 } // namespace
 
 Engine::Engine(EngineConfig config) : m_config(std::move(config)) {
-    if (m_config.contentDir.empty()) {
-#ifdef KB_CONTENT_DIR_DEFAULT
-        m_config.contentDir = KB_CONTENT_DIR_DEFAULT;
-#else
-        m_config.contentDir = "content";
-#endif
-    }
+    // The game names its content folder (app/GameSetup finds it from the executable); the build
+    // bakes no folder of the checkout into the engine.
+    if (m_config.contentDir.empty()) m_config.contentDir = "content";
     Assets::instance().setContentDir(m_config.contentDir);
     m_prefs = std::make_unique<MemoryPrefStore>();
     m_previous = g_current;
