@@ -12,8 +12,8 @@ namespace kb::game::build {
 
 // ---- ads ----
 inline constexpr std::string_view kVideoAdsGameId = "4213879";
-inline constexpr std::string_view kTopBannerUnitId = "ca-app-pub-5829347186029514/3961728405";
-inline constexpr std::string_view kRewardedVideoUnitId = "ca-app-pub-5829347186029514/7184052936";
+inline constexpr std::string_view kTopBannerUnitId = "kerbloom-5829347186029514/3961728405";
+inline constexpr std::string_view kRewardedVideoUnitId = "kerbloom-5829347186029514/7184052936";
 // Every slot asks for this one while AdsDemoScript::TestIds is set.
 inline constexpr std::string_view kTestBannerUnitId = sdk::MobileAds::kTestBannerUnitId;
 

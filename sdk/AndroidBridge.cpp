@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kIntent = "android.content.Intent";
 constexpr const char* kActivity = "android.app.Activity";
-constexpr const char* kPlayer = "com.unity3d.player.UnityPlayer";
 constexpr const char* kToast = "android.widget.Toast";
 
 struct Bridge {
@@ -120,8 +119,6 @@ JavaValue AndroidJavaClass::getStatic(const std::string& field) const {
         if (field == "ACTION_SEND") return std::string(AndroidBridge::kActionSend);
         if (field == "EXTRA_SUBJECT") return std::string(AndroidBridge::kExtraSubject);
         if (field == "EXTRA_TEXT") return std::string(AndroidBridge::kExtraText);
-    } else if (m_className == kPlayer && field == "currentActivity") {
-        return currentActivity();
     } else if (m_className == kToast) {
         if (field == "LENGTH_LONG") return 1;
         if (field == "LENGTH_SHORT") return 0;

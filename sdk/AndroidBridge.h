@@ -44,7 +44,8 @@ class AndroidJavaClass {
   public:
     explicit AndroidJavaClass(std::string className) : m_className(std::move(className)) {}
     JavaValue getStatic(const std::string& field) const;
-    // "com.unity3d.player.UnityPlayer"-style holder of the current activity.
+    // The activity the game runs in (on Android the one SDL's activity gives; here an
+    // "android.app.Activity" that records its calls). The same object until the records are cleared.
     static std::shared_ptr<AndroidJavaObject> currentActivity();
 
   private:

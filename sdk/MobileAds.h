@@ -7,8 +7,8 @@ namespace kb::sdk {
 
 class MobileAds {
   public:
-    // The SDK's published test banner unit: always fills with a test ad on a real network.
-    static constexpr const char* kTestBannerUnitId = "ca-app-pub-0000000000000000/1000000001";
+    // The network's own test banner unit: it always fills, with an ad marked as a test ad.
+    static constexpr const char* kTestBannerUnitId = "test-ads-0000000000000000/1000000001";
 
     static void initialize(const std::string& appId);
 };

@@ -450,6 +450,14 @@ void SimulatedAdNetwork::setSimulatedViewer(bool on) {
     m_viewer = on;
 }
 
+AdCreative AdCreative::forBanner(bool testUnit) {
+    return testUnit ? AdCreative{"Test Ad", {}} : AdCreative{"Kerbloom", {}};
+}
+
+AdCreative AdCreative::forInterstitial() {
+    return {"Kerbloom", "Sixty lots, tight bays and five cars to unlock. Free to play."};
+}
+
 AdOverlay SimulatedAdNetwork::overlay() const {
     std::lock_guard lock(m_mutex);
     AdOverlay o;
@@ -457,13 +465,14 @@ AdOverlay SimulatedAdNetwork::overlay() const {
         const Entry* e = find(id);
         if (!e || e->info.destroyed || e->info.creation.format != AdFormat::Banner) continue;
         const AdCreation& c = e->info.creation;
+        const bool testUnit = c.unitId == MobileAds::kTestBannerUnitId;
         o.banners.push_back({id, c.unitId, c.size, c.position, e->info.visible,
-                             e->info.state == AdLoadState::Loaded, c.unitId == MobileAds::kTestBannerUnitId});
+                             e->info.state == AdLoadState::Loaded, testUnit, AdCreative::forBanner(testUnit)});
     }
     if (m_session) {
         const Session& s = *m_session;
-        o.fullScreen = FullScreenOverlay{
-            s.format, s.adId, s.name, std::max(0.0, s.startedAt + s.length - m_now), s.finished, s.rewarded};
+        o.fullScreen = FullScreenOverlay{s.format,     s.adId,     s.name, std::max(0.0, s.startedAt + s.length - m_now),
+                                         s.finished,   s.rewarded, AdCreative::forInterstitial()};
     }
     return o;
 }

@@ -93,6 +93,14 @@ struct AdInfo {
 };
 
 // ---- what the renderer draws ----
+// What a simulated ad shows. The network serves the game's own cross-promotion, and a plain test ad
+// for its test unit: never a made-up product that could be someone's real app.
+struct AdCreative {
+    std::string title;
+    std::string body; // full-screen ads only
+    static AdCreative forBanner(bool testUnit);
+    static AdCreative forInterstitial();
+};
 struct BannerOverlay {
     uint64_t id = 0;
     std::string unitId;
@@ -100,7 +108,8 @@ struct BannerOverlay {
     AdPosition position = AdPosition::Top;
     bool visible = false;
     bool loaded = false;
-    bool testAd = false; // served for the SDK's published test unit
+    bool testAd = false; // served for the network's own test unit
+    AdCreative creative;
 };
 struct FullScreenOverlay {
     AdFormat format = AdFormat::Interstitial; // Interstitial, RewardedVideo or VideoAd
@@ -109,6 +118,7 @@ struct FullScreenOverlay {
     double secondsLeft = 0;                   // of the video (interstitials: of the viewing time)
     bool finished = false;                    // played to the end (a rewarded one has paid)
     bool rewarded = false;
+    AdCreative creative;                      // what an interstitial shows
 };
 struct AdOverlay {
     std::vector<BannerOverlay> banners; // every live banner, in creation order, shown or not

@@ -18,6 +18,7 @@ inline PrefStore& prefs() { return engine().prefs(); }
 inline void loadScene(const std::string& name) { engine().loadScene(name); }
 inline void loadSceneAsync(const std::string& name) { engine().loadSceneAsync(name); }
 inline const std::string& activeSceneName() { return engine().activeSceneName(); }
+inline bool sceneChangePending() { return engine().sceneChangePending(); }
 inline float timeScale() { return engine().timeScale(); }
 inline void setTimeScale(float s) { engine().setTimeScale(s); }
 inline float deltaTime() { return engine().deltaTime(); }

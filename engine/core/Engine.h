@@ -77,6 +77,9 @@ public:
     void loadScene(const std::string& name);
     // Replaces the scene at the end of a later frame; never in the frame that asked.
     void loadSceneAsync(const std::string& name);
+    // A scene change has been asked for and not yet made (or given up): the scene on screen is
+    // being left, so its buttons no longer take presses.
+    bool sceneChangePending() const { return m_plainLoad.has_value() || !m_asyncLoads.empty(); }
     const std::string& activeSceneName() const { return m_activeScene; }
     bool sceneExists(const std::string& name) const;
     std::string scenePath(const std::string& name) const;

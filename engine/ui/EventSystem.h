@@ -10,10 +10,13 @@ public:
     static GameObject* currentSelected();
     static void setSelected(GameObject* obj);
     // Presses the Button or flips the Toggle on `obj`. False when there is none, or it is hidden or
-    // not interactable (a player could not press it either).
+    // not interactable (a player could not press it either), or when its scene is being left: once
+    // a scene change has been asked for, only objects that survive scene loads take presses.
     static bool click(GameObject& obj);
-    // A key press: "return" presses the selected button; any key presses the first visible,
-    // interactable button whose hotkey it is. False when nothing took it.
+    // A key press: "return" presses the selected button; any key presses the topmost visible,
+    // interactable button whose hotkey it is. Keys belong to the topmost panel: a panel that takes
+    // the pointer over the whole screen (a dialog's dim, a loading screen) hides the buttons drawn
+    // under it from keys as it does from the pointer. False when nothing took the key.
     static bool pressKey(const std::string& key);
 };
 

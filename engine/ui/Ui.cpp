@@ -8,6 +8,9 @@
 
 #include "engine/core/Engine.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace kb {
 
 Rect RectTransform::resolve(const Rect& p) const {
@@ -82,6 +85,74 @@ Ref<GameObject>& selection() {
     static Ref<GameObject> s;
     return s;
 }
+
+bool takesPointer(const GameObject& obj) {
+    if (auto* img = obj.get<Image>(); img && img->enabled() && img->raycastTarget) return true;
+    if (auto* b = obj.get<Button>(); b && b->enabled()) return true;
+    if (auto* t = obj.get<Toggle>(); t && t->enabled()) return true;
+    return false;
+}
+
+// The UI in the order it is drawn, bottom first, as the renderer lays it out: every active canvas
+// that is not inside another, by sortOrder (then scene order); inside one, parents before children
+// and later siblings on top. `modalFrom` is the position of the topmost element that takes the
+// pointer over its whole canvas (a dialog's dim, a loading screen): a modal panel. Nothing drawn
+// below it can be reached by a press, so it takes no keys either.
+struct DrawOrder {
+    std::vector<GameObject*> objects;
+    size_t modalFrom = 0;
+
+    explicit DrawOrder(const Engine& e) {
+        struct Root {
+            GameObject* object;
+            const Canvas* canvas;
+        };
+        std::vector<Root> canvases;
+        std::function<void(GameObject&)> findCanvases = [&](GameObject& g) {
+            if (!g.activeSelf() || g.destroyPending()) return;
+            if (auto* c = g.get<Canvas>(); c && c->enabled()) {
+                canvases.push_back({&g, c});
+                return;
+            }
+            for (size_t i = 0; i < g.childCount(); ++i) findCanvases(*g.child(i));
+        };
+        for (auto& root : e.roots()) findCanvases(*root);
+        std::stable_sort(canvases.begin(), canvases.end(),
+                         [](const Root& a, const Root& b) { return a.canvas->sortOrder < b.canvas->sortOrder; });
+        for (const Root& c : canvases) {
+            const Rect full{0, 0, c.canvas->referenceWidth, c.canvas->referenceHeight};
+            objects.push_back(c.object);
+            for (size_t i = 0; i < c.object->childCount(); ++i) walk(*c.object->child(i), full, full);
+        }
+    }
+
+    // Keys reach `obj` when it is drawn on the topmost modal panel or above it, or is not drawn at
+    // all (no canvas holds it): then nothing can lie over it.
+    bool reachable(const GameObject& obj) const {
+        auto it = std::find(objects.begin(), objects.end(), &obj);
+        return it == objects.end() || static_cast<size_t>(it - objects.begin()) >= modalFrom;
+    }
+
+  private:
+    void walk(GameObject& g, const Rect& parent, const Rect& full) {
+        if (!g.activeSelf() || g.destroyPending()) return;
+        Rect r = parent;
+        if (auto* rt = g.get<RectTransform>()) r = rt->resolve(parent);
+        if (takesPointer(g) && covers(r, full)) modalFrom = objects.size();
+        objects.push_back(&g);
+        for (size_t i = 0; i < g.childCount(); ++i) walk(*g.child(i), r, full);
+    }
+    static bool covers(const Rect& r, const Rect& full) {
+        constexpr float kSlack = 0.5f; // reference units
+        return r.x <= full.x + kSlack && r.y <= full.y + kSlack && r.x + r.w >= full.x + full.w - kSlack &&
+               r.y + r.h >= full.y + full.h - kSlack;
+    }
+};
+
+bool pressableByKey(const Button* b, const std::string& key) {
+    return b && b->enabled() && b->interactable && b->hotkey == key && b->gameObject().activeInHierarchy() &&
+           !b->gameObject().destroyPending();
+}
 } // namespace
 
 GameObject* EventSystem::currentSelected() { return selection().get(); }
@@ -89,6 +160,10 @@ void EventSystem::setSelected(GameObject* obj) { selection() = obj; }
 
 bool EventSystem::click(GameObject& obj) {
     if (!obj.activeInHierarchy() || obj.destroyPending()) return false;
+    // Once a scene change has been asked for, the scene being left takes no more presses: a second
+    // press could ask for another change on top of the first (two next-level presses, one level
+    // skipped). What survives scene loads is not being left.
+    if (obj.engine().sceneChangePending() && !obj.persistent()) return false;
     if (auto* b = obj.get<Button>(); b && b->enabled()) {
         if (!b->interactable) return false;
         setSelected(&obj);
@@ -107,13 +182,21 @@ bool EventSystem::click(GameObject& obj) {
 bool EventSystem::pressKey(const std::string& key) {
     Engine* e = Engine::current();
     if (!e) return false;
+    const DrawOrder order(*e);
     if (key == "return" || key == "enter" || key == "keypad enter") {
-        if (GameObject* sel = currentSelected(); sel && click(*sel)) return true;
+        if (GameObject* sel = currentSelected(); sel && order.reachable(*sel) && click(*sel)) return true;
+    }
+    // The topmost button with this key on the topmost panel; buttons that are not drawn come last.
+    for (size_t i = order.objects.size(); i-- > order.modalFrom;) {
+        GameObject& g = *order.objects[i];
+        if (pressableByKey(g.get<Button>(), key)) return click(g);
     }
     Button* found = nullptr;
     e->forEachLiveComponent([&](Component& c) {
         auto* b = dynamic_cast<Button*>(&c);
-        if (b && b->enabled() && b->interactable && b->hotkey == key) found = b;
+        if (pressableByKey(b, key) && std::find(order.objects.begin(), order.objects.end(), &b->gameObject()) ==
+                                          order.objects.end())
+            found = b;
         return found == nullptr;
     });
     return found && click(found->gameObject());

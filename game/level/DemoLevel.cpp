@@ -59,14 +59,14 @@ void DemoLevel::showLevelNumber() {
 void DemoLevel::LEvelPlus() {
     PrefStore& store = eng().prefs();
     int32_t level = store.getInt(state::kLevel);
-    store.setInt(state::kLevel, level == INT32_MAX ? level : level + 1);
+    store.setInt(state::kLevel, state::saturatingAdd(level, 1));
     showLevelNumber();
 }
 
 void DemoLevel::LEvelMinus() {
     PrefStore& store = eng().prefs();
     int32_t level = store.getInt(state::kLevel);
-    store.setInt(state::kLevel, level == INT32_MIN ? level : level - 1);
+    store.setInt(state::kLevel, state::saturatingAdd(level, -1));
     showLevelNumber();
 }
 

@@ -160,7 +160,7 @@ void finishscript::placeOnCheckpoint() {
 // ---- contacts ----------------------------------------------------------------------------------------
 
 void finishscript::ShowingLevelText() {
-    ++coinsInLevelInt;
+    coinsInLevelInt = state::saturatingAdd(coinsInLevelInt, 1);
     if (CoinsText) CoinsText->text = std::to_string(coinsInLevelInt);
 }
 
@@ -206,9 +206,9 @@ void finishscript::ClearCanvasShow() {
 
     PrefStore& store = eng().prefs();
     int32_t level = store.getInt(state::kLevel);
-    store.setInt(state::kCoins, store.getInt(state::kCoins) + state::kCoinsPerLevel * level);
+    store.setInt(state::kCoins, state::saturatingAdd(store.getInt(state::kCoins), int64_t{state::kCoinsPerLevel} * level));
     log("Clear" + std::to_string(store.getInt(state::kClear)) + "level" + std::to_string(level));
-    if (store.getInt(state::kClear) == level) store.setInt(state::kClear, level + 1);
+    if (store.getInt(state::kClear) == level) store.setInt(state::kClear, state::saturatingAdd(level, 1));
     withAds([](AdsDemoScript& ads) { ads.Interstitial_Video_Mobile(); });
 }
 
@@ -252,9 +252,8 @@ void finishscript::nextlevel() {
         ads.ShowHideRectangleBottomLeft("hide");
         ads.ShowHideBannerTop("hide");
     });
-    int32_t level = store.getInt(state::kLevel);
     // Saturating: a corrupt INT32_MAX stays a level no scene hosts instead of wrapping to one that is.
-    int32_t next = level == INT32_MAX ? level : level + 1;
+    const int32_t next = state::saturatingAdd(store.getInt(state::kLevel), 1);
     store.setInt(state::kLevel, next);
     if (auto scene = state::SceneForLevel(next)) eng().loadSceneAsync(*scene);
 }
@@ -282,7 +281,7 @@ void finishscript::GoToMainMenu() {
 
 void finishscript::onDestroy() {
     PrefStore& store = eng().prefs();
-    store.setInt(state::kCoins, store.getInt(state::kCoins) + coinsInLevelInt);
+    store.setInt(state::kCoins, state::saturatingAdd(store.getInt(state::kCoins), coinsInLevelInt));
     eng().setTimeScale(1);
 }
 
@@ -297,6 +296,9 @@ bool finishscript::driving() const {
 }
 
 void finishscript::update() {
+    // The loading image is up only while the reload is on its way; a reload that could not start
+    // leaves the screen it was on usable.
+    if (LoadingImg && LoadingImg->activeSelf() && !eng().sceneChangePending()) LoadingImg->setActive(false);
     if (!FeulImgFill || !driving()) return;
     FeulImgFill->setFillAmount(FeulImgFill->fillAmount() - fuelDecreaseRate);
     if (FeulImgFill->fillAmount() <= 0 && !onetimecheck) {
@@ -372,7 +374,7 @@ void finishscript::SettingClose() {
 void finishscript::CameraChangeButton() {
     click();
     int32_t c = CameraCounter;
-    CameraCounter = c + 1;
+    CameraCounter = state::saturatingAdd(c, 1);
     if (c < 0 || c >= static_cast<int32_t>(kCameraViews.size())) return;
     const CameraView& v = kCameraViews[static_cast<size_t>(c)];
     if (chase_camera) chase_camera->setView(v.distance, v.height, v.pitch);

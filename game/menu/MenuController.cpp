@@ -156,7 +156,7 @@ void MenuController::ShowRewardedVideo() {
 
 void MenuController::FinishResultOfRewardMainMenu() {
     PrefStore& store = prefs();
-    store.setInt(state::kCoins, store.getInt(state::kCoins) + state::kCoinsPerVideo);
+    store.setInt(state::kCoins, state::saturatingAdd(store.getInt(state::kCoins), state::kCoinsPerVideo));
     // The text shows the store, not coinvar, which keeps the balance read at the menu start.
     if (coins) coins->text = std::to_string(store.getInt(state::kCoins));
     sdk::LongToast("Reward has been Added");
@@ -171,10 +171,8 @@ void MenuController::shareText() {
     intent->call("putExtra", {intentClass.getStatic("EXTRA_SUBJECT"), subject});
     intent->call("putExtra", {intentClass.getStatic("EXTRA_TEXT"), body});
     // Started directly, not through a chooser: Android picks or asks for the receiving app itself.
-    sdk::AndroidJavaClass player("com.unity3d.player.UnityPlayer");
-    sdk::JavaValue activity = player.getStatic("currentActivity");
-    if (auto* current = std::get_if<std::shared_ptr<sdk::AndroidJavaObject>>(&activity); current && *current)
-        (*current)->call("startActivity", {intent});
+    if (std::shared_ptr<sdk::AndroidJavaObject> activity = sdk::AndroidJavaClass::currentActivity())
+        activity->call("startActivity", {intent});
 }
 
 void MenuController::MoreGames() {

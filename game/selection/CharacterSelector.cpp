@@ -101,6 +101,9 @@ void CharacterSelector::start() {
 
 void CharacterSelector::update() {
     kb::log("index" + std::to_string(index));
+    // The loading panel is up only while the level's scene is on its way: a load that could not
+    // start, or failed when it came, leaves the player in the garage with nothing covering it.
+    if (shown(LoadingPanel) && !sceneChangePending()) setShown(LoadingPanel, false);
     if (coinss) coinss->text = std::to_string(coins);
     if (!shown(NextB)) {
         if (CoinsNeededForCar) CoinsNeededForCar->text = std::to_string(index * state::kCarPriceStep);
@@ -115,7 +118,8 @@ void CharacterSelector::update() {
 void CharacterSelector::unlock() {
     click();
     const int64_t price = static_cast<int64_t>(index) * state::kCarPriceStep;
-    if (coins < price) {
+    // The free car is open whatever the balance says (a store edited by hand can hold a negative one).
+    if (price > 0 && coins < price) {
         setShown(NextB, false);
         const int64_t shortfall = std::llabs(static_cast<int64_t>(coins) - price);
         const std::string message = "Not enough Coins! You need " + std::to_string(shortfall) + " more Coins";
@@ -193,7 +197,13 @@ void CharacterSelector::LoadingAndNext() {
     });
     click();
     setShown(LoadingPanel, true);
-    // A level with no scene loads nothing: the loading panel stays and so does the garage.
+    // Only levels 1 to 60 have a scene. Nothing has written "level" when the garage is the first
+    // screen of a fresh install (a deep link opened it), so any other value starts level 1.
+    const int32_t stored = prefs().getInt(state::kLevel);
+    if (!state::SceneForLevel(stored)) {
+        kb::log("garage: level " + std::to_string(stored) + " has no scene; starting level 1");
+        prefs().setInt(state::kLevel, 1);
+    }
     if (auto scene = state::SceneForLevel(prefs().getInt(state::kLevel))) loadSceneAsync(*scene);
 }
 

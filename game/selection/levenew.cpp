@@ -73,13 +73,20 @@ void levenew::levelclickall() {
     GameObject* pressed = EventSystem::currentSelected();
     std::optional<int32_t> chosen = pressed ? levelFromName(pressed->name()) : std::nullopt;
     if (!chosen) {
-        // The screen stays as it is, loading indicator included: a scene with a badly named button.
+        // A scene with a badly named button: the grid stays, and its loading indicator goes again
+        // in this frame's update, since nothing is loading.
         logError("levelclickall: the selected object '" + (pressed ? pressed->name() : std::string()) +
                  "' is not named by a level number");
         return;
     }
     prefs().setInt(state::kLevel, *chosen);
     loadSceneAsync(std::string(state::kCarSelection));
+}
+
+void levenew::update() {
+    // The loading indicator is up only while the garage is on its way: a choice that loaded
+    // nothing (a button not named by a level number, a scene that failed) leaves the grid usable.
+    if (LoadingObj && LoadingObj->activeSelf() && !sceneChangePending()) LoadingObj->setActive(false);
 }
 
 void levenew::back() {

@@ -45,6 +45,8 @@ public:
     void MusicSpriteChecK();
 
     void start() override;
+    // Takes the loading indicator down when nothing is loading.
+    void update() override;
     void onDestroy() override;
     static void describe(ClassBuilder<levenew>& c);
 };

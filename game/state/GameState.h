@@ -45,6 +45,18 @@ inline constexpr int32_t kCarPriceStep = 5000;    // car k costs k x 5000
 inline constexpr int32_t kLastLevel = 60;
 inline constexpr int32_t kCarCount = 5;
 
+// ---- arithmetic on stored values ----
+// The store holds 32-bit integers. Coins, levels and progress grow by sums that a long game (or a
+// hand-edited store) can push past its limits; they stop at the limit instead of wrapping round. A
+// wrapped balance turns negative and would lock even the free car.
+constexpr int32_t saturatingAdd(int32_t value, int64_t amount) {
+    constexpr int64_t lo = INT32_MIN, hi = INT32_MAX;
+    // Any amount beyond twice the range saturates the same way; keeping it small keeps the sum exact.
+    amount = amount < 2 * lo ? 2 * lo : amount > 2 * hi ? 2 * hi : amount;
+    const int64_t sum = static_cast<int64_t>(value) + amount;
+    return static_cast<int32_t>(sum < lo ? lo : sum > hi ? hi : sum);
+}
+
 // ---- scenes ----
 inline constexpr std::string_view kMainMenu = "MainMenu";
 inline constexpr std::string_view kLevelSelect = "LevelSelect";

@@ -50,13 +50,24 @@ TEST_F(AdManagerTest, TheBuildsIdentifiersHaveTheirForms) {
     };
     EXPECT_EQ(game::build::kVideoAdsGameId.size(), 7u);
     EXPECT_TRUE(digits(game::build::kVideoAdsGameId));
-    for (std::string_view unit : {game::build::kTopBannerUnitId, game::build::kRewardedVideoUnitId}) {
+    // An ad unit: the account part (our own name and number: lower-case letters, digits, hyphens),
+    // a slash, a ten-digit unit number.
+    auto accountPart = [](std::string_view s) {
+        return !s.empty() && s.front() != '-' && s.back() != '-' && std::all_of(s.begin(), s.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || std::isdigit(static_cast<unsigned char>(c)) || c == '-';
+        });
+    };
+    for (std::string_view unit : {game::build::kTopBannerUnitId, game::build::kRewardedVideoUnitId,
+                                  game::build::kTestBannerUnitId}) {
         auto slash = unit.find('/');
         ASSERT_NE(slash, std::string_view::npos) << unit;
-        EXPECT_EQ(unit.substr(0, 11), "ca-app-pub-");
+        EXPECT_TRUE(accountPart(unit.substr(0, slash))) << unit;
         EXPECT_EQ(unit.size() - slash - 1, 10u) << unit;
-        EXPECT_TRUE(digits(unit.substr(slash + 1)));
+        EXPECT_TRUE(digits(unit.substr(slash + 1))) << unit;
     }
+    EXPECT_EQ(game::build::kTopBannerUnitId.substr(0, game::build::kTopBannerUnitId.find('/')),
+              game::build::kRewardedVideoUnitId.substr(0, game::build::kRewardedVideoUnitId.find('/')))
+        << "the game's units belong to one account";
     EXPECT_EQ(game::build::storeListingUrl(),
               "https://play.google.com/store/apps/details?id=com.kerbloom.parking");
     EXPECT_EQ(game::build::developerPageUrl(),

@@ -52,10 +52,10 @@ class FinishScriptStandIn : public Component {
     }
 };
 
-inline constexpr const char* kAppId = "ca-app-pub-1111111111111111~2222222222";
-inline constexpr const char* kBannerUnit = "ca-app-pub-1111111111111111/3333333333";
-inline constexpr const char* kRectangleUnit = "ca-app-pub-1111111111111111/4444444444";
-inline constexpr const char* kInterstitialUnit = "ca-app-pub-1111111111111111/5555555555";
+inline constexpr const char* kAppId = "kbtest-1111111111111111~2222222222";
+inline constexpr const char* kBannerUnit = "kbtest-1111111111111111/3333333333";
+inline constexpr const char* kRectangleUnit = "kbtest-1111111111111111/4444444444";
+inline constexpr const char* kInterstitialUnit = "kbtest-1111111111111111/5555555555";
 
 class AdsFixture : public SceneFixture {
   protected:

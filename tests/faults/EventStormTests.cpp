@@ -113,10 +113,10 @@ protected:
         writeScene("Splash", R"({"objects":[{"name":"AdsManager","components":[
             {"type":"AudioSource","fields":{"volume":0.5}},
             {"type":"AdsDemoScript","fields":{"videoAdsGameId":"0000000",
-              "mobileAdsAppId":"ca-app-pub-1111111111111111~2222222222",
-              "bannerUnitId":"ca-app-pub-1111111111111111/3333333333",
-              "rectangleBannerUnitId":"ca-app-pub-1111111111111111/4444444444",
-              "interstitialUnitId":"ca-app-pub-1111111111111111/5555555555"}}]}]})");
+              "mobileAdsAppId":"kbtest-1111111111111111~2222222222",
+              "bannerUnitId":"kbtest-1111111111111111/3333333333",
+              "rectangleBannerUnitId":"kbtest-1111111111111111/4444444444",
+              "interstitialUnitId":"kbtest-1111111111111111/5555555555"}}]}]})");
         writeScene("MainMenu", R"({"objects":[{"name":"Menu","components":[{"type":"MenuController"}]}]})");
         writeScene("GamePlay", R"({"objects":[{"name":"Level","components":[{"type":"finishscript"}]}]})");
         writeScene("GamePlay 2", R"({"objects":[{"name":"Level","components":[{"type":"finishscript"}]}]})");

@@ -88,6 +88,40 @@ TEST_F(Visit, ClearingAnEarlierLevelPaysButLeavesTheProgress) {
     EXPECT_TRUE(m_log.contains("Clear9level5"));
 }
 
+TEST_F(Visit, PayoutsAndProgressStopAtTheStoresLimitsInsteadOfWrapping) {
+    struct Row {
+        const char* what;
+        int32_t level, clear, coins;
+        int32_t coinsAfter, clearAfter;
+    };
+    const Row rows[] = {
+        {"a payout past the largest balance", 5, 5, INT32_MAX - 100, INT32_MAX, 6},
+        {"a level number whose payout does not fit", INT32_MAX, INT32_MAX, 0, INT32_MAX, INT32_MAX},
+        {"a negative balance still grows", 5, 9, INT32_MIN, INT32_MIN + 250, 9},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        freshGame();
+        visit(r.level, 0, {{"clear", r.clear}, {"coins", r.coins}}, "GamePlay 9");
+        parkCar();
+        eng().stepFrames(kClearDelayFrames + 1);
+        ASSERT_TRUE(shown(level()->ClearCanvas));
+        EXPECT_EQ(store().getInt("coins"), r.coinsAfter);
+        EXPECT_EQ(store().getInt("clear"), r.clearAfter);
+        EXPECT_TRUE(m_log.contains("Clear" + std::to_string(r.clear) + "level" + std::to_string(r.level)));
+    }
+}
+
+TEST_F(Visit, CoinsPickedUpAtTheLargestBalanceAreBankedWithoutWrapping) {
+    visit(5, 0, {{"coins", INT32_MAX - 1}});
+    pickUpCoins(3);
+    ASSERT_EQ(level()->coinsInLevelInt, 3);
+    ASSERT_TRUE(press("PauseButton"));
+    ASSERT_TRUE(press("PauseCanvas/Card/Restart"));
+    eng().stepFrames(2);
+    EXPECT_EQ(store().getInt("coins"), INT32_MAX);
+}
+
 // ---- coins, restart ------------------------------------------------------------------------------
 
 TEST_F(Visit, CoinsPickedUpThenRestartAreBankedOnceAndTheCarStartsOnTheSpawnPoint) {
@@ -173,6 +207,55 @@ TEST_P(LastLevel, TheNextButtonIsHiddenOnTheClearScreenOfLevel60Only) {
     EXPECT_EQ(eng().find("ClearCanvas/Card/NextLevel") != nullptr, nextShown);
 }
 INSTANTIATE_TEST_SUITE_P(Levels, LastLevel, ::testing::Values(std::pair{59, true}, std::pair{60, false}, std::pair{1, true}));
+
+TEST_F(Visit, Level60sNextLevelButtonIsNeverDrawnNorPressedOnItsClearScreen) {
+    visit(60, 0, {{"clear", 60}, {"Respawn", 4}});
+    parkCar();
+    // Frame by frame, up to and including the frame that brings the clear screen up.
+    ASSERT_TRUE(stepUntil([&] { return shown(level()->ClearCanvas); }, kClearDelayFrames + 2));
+    EXPECT_EQ(eng().find("ClearCanvas/Card/NextLevel"), nullptr) << "hidden before the screen is drawn";
+    EXPECT_FALSE(EventSystem::pressKey("n"));
+    eng().step();
+    EXPECT_FALSE(EventSystem::pressKey("n"));
+    EXPECT_EQ(store().getInt("level"), 60);
+    EXPECT_EQ(store().getInt("clear"), 61);
+    EXPECT_EQ(store().getInt("Respawn"), 4);
+}
+
+TEST_F(Visit, NextLevelPressedAgainWhileTheNextSceneLoadsGoesOneLevelOn) {
+    visit(1, 0, {{"clear", 1}});
+    parkCar();
+    eng().stepFrames(kClearDelayFrames + 1);
+    ASSERT_TRUE(shown(level()->ClearCanvas));
+    EXPECT_EQ(store().getInt("clear"), 2);
+    ASSERT_TRUE(press("ClearCanvas/Card/NextLevel"));
+    EXPECT_EQ(store().getInt("level"), 2);
+    // The old scene stays on screen for the frames of the load; none of its buttons, nor their
+    // keys, take another press.
+    EXPECT_FALSE(press("ClearCanvas/Card/NextLevel"));
+    EXPECT_FALSE(EventSystem::pressKey("n"));
+    EXPECT_FALSE(press("ClearCanvas/Card/Restart"));
+    eng().step();
+    if (scene() == "GamePlay 2") {
+        EXPECT_FALSE(press("ClearCanvas/Card/NextLevel"));
+        EXPECT_FALSE(EventSystem::pressKey("n"));
+    }
+    ASSERT_TRUE(stepUntilScene("GamePlay", 3));
+    eng().step();
+    EXPECT_EQ(store().getInt("level"), 2);
+    EXPECT_EQ(store().getInt("Respawn"), 5);
+    ASSERT_NE(level()->LevelObj.get(), nullptr);
+    EXPECT_EQ(level()->LevelObj->name(), "Level 2");
+    eng().stepFrames(5);
+    EXPECT_EQ(scene(), "GamePlay") << "no second load follows";
+    EXPECT_TRUE(press("PauseButton")) << "the new scene takes presses";
+    // And the progress keeps up with the level: clearing level 2 opens level 3.
+    ASSERT_TRUE(press("PauseCanvas/Card/Resume"));
+    parkCar();
+    eng().stepFrames(kClearDelayFrames + 1);
+    ASSERT_TRUE(shown(level()->ClearCanvas));
+    EXPECT_EQ(store().getInt("clear"), 3);
+}
 
 // ---- checkpoints, crashes, the second chance ----------------------------------------------------------
 

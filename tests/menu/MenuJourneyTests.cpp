@@ -5,6 +5,7 @@
 #include "game/menu/MenuController.h"
 #include "game/menu/SceneLoad.h"
 
+#include <algorithm>
 #include <optional>
 
 using namespace kb;
@@ -167,6 +168,34 @@ TEST_F(MenuJourney, TheSplashsAdManagerCarriesTheMusicIntoEveryLaterScene) {
     EXPECT_EQ(source->playCount(), 1) << "no screen restarts the track";
 }
 
+TEST_F(MenuJourney, TheSplashsAdIdsAreUnitsOfTheGamesOwnAccount) {
+    bootSplash();
+    game::AdsDemoScript* ads = game::AdsDemoScript::Instance();
+    ASSERT_NE(ads, nullptr);
+    const std::string_view top = game::build::kTopBannerUnitId;
+    const std::string account(top.substr(0, top.find('/')));
+    ASSERT_FALSE(account.empty());
+    auto tenDigits = [](std::string_view s) {
+        return s.size() == 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    // The app id is the account, a tilde and ten digits; every unit the account, a slash and ten digits.
+    const struct {
+        const char* field;
+        const std::string& value;
+        char separator;
+    } rows[] = {{"mobileAdsAppId", ads->mobileAdsAppId, '~'},
+                {"bannerUnitId", ads->bannerUnitId, '/'},
+                {"rectangleBannerUnitId", ads->rectangleBannerUnitId, '/'},
+                {"interstitialUnitId", ads->interstitialUnitId, '/'}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.field);
+        ASSERT_GT(r.value.size(), account.size());
+        EXPECT_EQ(r.value.substr(0, account.size()), account) << r.value;
+        EXPECT_EQ(r.value[account.size()], r.separator) << r.value;
+        EXPECT_TRUE(tenDigits(std::string_view(r.value).substr(account.size() + 1))) << r.value;
+    }
+}
+
 // ---- the menu start ------------------------------------------------------------------------------------
 
 TEST_F(MenuJourney, TheMenuStartRestoresTimeAndHidesEveryBannerInOrder) {
@@ -217,6 +246,27 @@ TEST_F(MenuJourney, EachRewardedVideoWatchedInTheMenuAddsAThousandCoinsAndAToast
         EXPECT_EQ(toastCount("Reward has been Added"), round);
     }
     EXPECT_EQ(m_menu->coinvarValue(), 0) << "the balance read at the start is kept apart";
+}
+
+TEST_F(MenuJourney, ARewardNearTheLargestBalanceStopsThereAndTheFreeCarStaysOpen) {
+    bootMenu();
+    store().setInt(state::kCoins, 2147483000);
+    ASSERT_TRUE(stepUntil([&] { return network().isReady("rewardedVideo"); }));
+    EXPECT_TRUE(press("MenuPanel/FreeCoins"));
+    ASSERT_TRUE(stepUntil([&] { return toastCount("Reward has been Added") == 1; }));
+    EXPECT_EQ(store().getInt(state::kCoins), INT32_MAX) << "the balance stops at the store's limit";
+    EXPECT_EQ(text("CoinBadge/Amount"), "2147483647");
+    // A second reward changes nothing more.
+    ASSERT_TRUE(stepUntil([&] { return network().isReady("rewardedVideo"); }));
+    EXPECT_TRUE(press("MenuPanel/FreeCoins"));
+    ASSERT_TRUE(stepUntil([&] { return toastCount("Reward has been Added") == 2; }));
+    EXPECT_EQ(store().getInt(state::kCoins), INT32_MAX);
+    // The garage then opens with every car affordable, the free one ready to play.
+    ASSERT_TRUE(eng().loadSceneNow(std::string(state::kCarSelection)));
+    eng().step();
+    EXPECT_NE(eng().find("Canvas/Play"), nullptr);
+    EXPECT_EQ(text("CoinBadge/Amount"), "2147483647");
+    EXPECT_EQ(m_log.countStartingWith("Not enough Coins!"), 0);
 }
 
 TEST_F(MenuJourney, ARewardedVideoSkippedInTheMenuPaysNothing) {

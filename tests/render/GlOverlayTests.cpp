@@ -38,7 +38,7 @@ protected:
         GlSceneTest::TearDown();
     }
     sdk::BannerView& banner(sdk::AdSize size, sdk::AdPosition pos) {
-        banners.push_back(std::make_unique<sdk::BannerView>("ca-app-pub-test/banner", size, pos));
+        banners.push_back(std::make_unique<sdk::BannerView>("kbtest-1/0000000001", size, pos));
         banners.back()->loadAd(sdk::AdRequest::Builder().build());
         banners.back()->show();
         return *banners.back();
@@ -107,7 +107,7 @@ TEST_F(RenderOverlays, TheToastShowsForItsTimeThenGoes) {
 }
 
 TEST_F(RenderOverlays, AnInterstitialCoversTheGameUntilItsCloseButton) {
-    interstitial = std::make_unique<sdk::InterstitialAd>("ca-app-pub-test/interstitial");
+    interstitial = std::make_unique<sdk::InterstitialAd>("kbtest-1/0000000002");
     interstitial->loadAd(sdk::AdRequest::Builder().build());
     frame(4);
     ASSERT_TRUE(interstitial->isLoaded());
@@ -136,7 +136,7 @@ TEST_F(RenderOverlays, AnInterstitialCoversTheGameUntilItsCloseButton) {
 }
 
 TEST_F(RenderOverlays, EscapeClosesAnInterstitialLikeTheBackButton) {
-    interstitial = std::make_unique<sdk::InterstitialAd>("ca-app-pub-test/interstitial");
+    interstitial = std::make_unique<sdk::InterstitialAd>("kbtest-1/0000000002");
     interstitial->loadAd(sdk::AdRequest::Builder().build());
     frame(4);
     interstitial->show();

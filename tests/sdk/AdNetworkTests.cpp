@@ -534,8 +534,8 @@ TEST_F(VideoAdsTest, TheUiCanSkipOrCloseAVideo) {
 
 TEST_F(AdNetworkTest, InitialisationRecordsTheApplicationId) {
     install(config());
-    sdk::MobileAds::initialize("ca-app-pub-1~2");
-    EXPECT_EQ(net().appId(), "ca-app-pub-1~2");
+    sdk::MobileAds::initialize("kbtest-1~2");
+    EXPECT_EQ(net().appId(), "kbtest-1~2");
     EXPECT_EQ(net().initializeCalls(), 1);
 }
 

@@ -29,9 +29,7 @@ class AndroidBridgeTest : public ::testing::Test {
         intent->call("setType", {std::string("text/plain")});
         intent->call("putExtra", {intentClass.getStatic("EXTRA_SUBJECT"), subject});
         intent->call("putExtra", {intentClass.getStatic("EXTRA_TEXT"), text});
-        auto activity = std::get<std::shared_ptr<AndroidJavaObject>>(
-            AndroidJavaClass("com.unity3d.player.UnityPlayer").getStatic("currentActivity"));
-        activity->call("startActivity", {JavaValue(intent)});
+        AndroidJavaClass::currentActivity()->call("startActivity", {JavaValue(intent)});
     }
     double now = 100;
     LogCapture log;
@@ -56,7 +54,6 @@ TEST_F(AndroidBridgeTest, ASendIntentStartedOnTheActivityBecomesAShareForTheHand
                                   "android.content.Intent.setAction", "android.content.Intent.setType",
                                   "android.content.Intent.EXTRA_SUBJECT", "android.content.Intent.putExtra",
                                   "android.content.Intent.EXTRA_TEXT", "android.content.Intent.putExtra",
-                                  "com.unity3d.player.UnityPlayer.currentActivity",
                                   "android.app.Activity.<init>", "android.app.Activity.startActivity"}));
     EXPECT_TRUE(log.lines().empty()) << "nothing to warn about";
     now = 103.4;
@@ -67,12 +64,14 @@ TEST_F(AndroidBridgeTest, ASendIntentStartedOnTheActivityBecomesAShareForTheHand
 
 TEST_F(AndroidBridgeTest, TheCurrentActivityIsOneObjectThatRecordsItsCalls) {
     auto a = AndroidJavaClass::currentActivity();
-    auto b = std::get<std::shared_ptr<AndroidJavaObject>>(
-        AndroidJavaClass("com.unity3d.player.UnityPlayer").getStatic("currentActivity"));
-    EXPECT_EQ(a, b);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->className(), "android.app.Activity");
+    EXPECT_EQ(AndroidJavaClass::currentActivity(), a);
     share("s", "t");
     ASSERT_FALSE(a->calls().empty());
     EXPECT_EQ(a->calls().back().method, "startActivity");
+    AndroidBridge::clearRecords();
+    EXPECT_NE(AndroidJavaClass::currentActivity(), a) << "a new session gets a new activity";
 }
 
 TEST_F(AndroidBridgeTest, IntentsThatAreNotASendOrMisspeltCallsAreWarnedAbout) {

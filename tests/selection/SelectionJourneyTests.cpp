@@ -270,19 +270,55 @@ TEST_F(GarageJourney, PlayStoresTheCarThenLoadsTheLevelsScene) {
     EXPECT_GE(m_log.indexOf(hideLine("ShowHideBannerTopLeft")), 0);
 }
 
-TEST_F(GarageJourney, ALevelWithNoSceneKeepsTheLoadingPanelAndTheGarage) {
-    for (int32_t level : {0, 61, -3}) {
-        SCOPED_TRACE(level);
+TEST_F(GarageJourney, ALevelWithNoSceneStartsLevelOne) {
+    // A garage reached before anything wrote "level" (a deep link on a fresh install) has no level
+    // to start; one with a number outside 1 to 60 neither. Either starts level 1.
+    for (std::optional<int32_t> level : {std::optional<int32_t>{}, {0}, {61}, {-3}, {INT32_MAX}}) {
+        SCOPED_TRACE(level ? std::to_string(*level) : "missing");
         TearDown();
         SetUp();
-        store().setInt(state::kLevel, level);
+        if (level) store().setInt(state::kLevel, *level);
         bootGarage();
+        m_log.clear();
         ASSERT_TRUE(press("Canvas/Play"));
-        eng().stepFrames(5);
-        EXPECT_EQ(scene(), "CarSelection");
-        EXPECT_TRUE(m_garage->LoadingPanel->activeSelf());
+        EXPECT_EQ(store().getInt(state::kLevel), 1);
+        EXPECT_TRUE(m_log.contains("garage: level " + std::to_string(level.value_or(0)) +
+                                   " has no scene; starting level 1"));
+        EXPECT_TRUE(m_garage->LoadingPanel->activeSelf()) << "level 1's scene is on its way";
         EXPECT_EQ(m_log.countStartingWith("error:"), 0);
     }
+}
+
+TEST_F(GarageJourney, TheFreeCarIsOpenWhateverTheBalanceSays) {
+    // A store edited by hand can hold a negative balance; car 0 costs nothing all the same.
+    for (int32_t coins : {-1, -2147483296, INT32_MIN}) {
+        SCOPED_TRACE(coins);
+        TearDown();
+        SetUp();
+        store().setInt(state::kCoins, coins);
+        bootGarage();
+        EXPECT_TRUE(playShown());
+        EXPECT_EQ(m_log.countStartingWith("Not enough Coins!"), 0);
+        eng().step();
+        EXPECT_FALSE(badgeShown());
+        EXPECT_EQ(store().getInt(state::kCoins), coins) << "nothing is charged or written";
+        ASSERT_TRUE(press("Canvas/Next"));
+        EXPECT_FALSE(playShown()) << "car 1 still costs 5000";
+    }
+}
+
+TEST_F(GarageJourney, ALevelWhoseSceneFailsWhenItComesLeavesTheGarageUncovered) {
+    // This game knows no level classes, so the level's scene fails to build when its load comes:
+    // the player stays in the garage, and the loading panel must not stay over it.
+    store().setInt(state::kLevel, 1);
+    bootGarage();
+    ASSERT_TRUE(press("Canvas/Play"));
+    EXPECT_TRUE(m_garage->LoadingPanel->activeSelf());
+    ASSERT_TRUE(stepUntil([&] { return m_log.contains("error: Scene 'GamePlay 2' failed to load; staying on 'CarSelection'"); }, 5));
+    eng().step();
+    EXPECT_EQ(scene(), "CarSelection");
+    EXPECT_FALSE(m_garage->LoadingPanel->activeSelf());
+    EXPECT_TRUE(press("Canvas/Back")) << "the garage takes presses again";
 }
 
 TEST_F(GarageJourney, BackLoadsTheLevelGridAtTheEndOfTheFrame) {
@@ -422,6 +458,19 @@ TEST_F(GridJourney, ASelectionThatIsNoLevelNumberLoadsNothing) {
     EXPECT_EQ(m_log.countStartingWith("error:"), 1);
     eng().stepFrames(3);
     EXPECT_EQ(scene(), "LevelSelect");
+}
+
+TEST_F(GridJourney, TheLoadingIndicatorOfAChoiceThatLoadsNothingGoesAgain) {
+    bootGrid();
+    GameObject* back = object("Canvas/Back");
+    ASSERT_NE(back, nullptr);
+    EventSystem::setSelected(back);
+    ASSERT_TRUE(m_grid->call("levelclickall"));
+    eng().step();
+    EXPECT_EQ(scene(), "LevelSelect");
+    EXPECT_FALSE(m_grid->LoadingObj->activeSelf()) << "nothing is loading";
+    EXPECT_TRUE(press("Levels/1")) << "and the grid takes presses";
+    EXPECT_TRUE(m_grid->LoadingObj->activeSelf()) << "up while the garage is on its way";
 }
 
 TEST(LevelNames, OnlyAWholeDecimalNumberIsALevel) {

@@ -50,7 +50,7 @@ void drawBanner(UiPainter& p, const sdk::BannerOverlay& b, const Rect& r, float 
         float icon = inner.h - 8 * s;
         p.sprite("button_round_orange", {inner.x + 4 * s, inner.y + 4 * s, icon, icon}, {1, 1, 1, 1}, s * 0.4f);
         p.sprite("icon_car", {inner.x + 4 * s + icon * 0.18f, inner.y + 4 * s + icon * 0.18f, icon * 0.64f, icon * 0.64f}, {1, 1, 1, 1}, s);
-        p.text(b.testAd ? "Test Ad: Parking Pro 3D" : "Parking Pro 3D", {inner.x + icon + 12 * s, inner.y, inner.w - icon - 90 * s, inner.h},
+        p.text(b.creative.title, {inner.x + icon + 12 * s, inner.y, inner.w - icon - 90 * s, inner.h},
                18 * s, {1, 1, 1, 1}, TextAlign::Left, true);
         Rect go{inner.x + inner.w - 74 * s, inner.y + 7 * s, 68 * s, inner.h - 14 * s};
         p.sprite("button_green", go, {1, 1, 1, 1}, s * 0.5f);
@@ -60,7 +60,7 @@ void drawBanner(UiPainter& p, const sdk::BannerOverlay& b, const Rect& r, float 
         Rect ic{inner.x + (inner.w - icon) * 0.5f, inner.y + inner.h - icon - 26 * s, icon, icon};
         p.sprite("button_round_orange", ic, {1, 1, 1, 1}, s * 0.5f);
         p.sprite("icon_car", {ic.x + icon * 0.18f, ic.y + icon * 0.18f, icon * 0.64f, icon * 0.64f}, {1, 1, 1, 1}, s);
-        p.text(b.testAd ? "Test Ad" : "Parking Pro 3D", {inner.x, inner.y + 70 * s, inner.w, 40 * s}, 24 * s, {1, 1, 1, 1}, TextAlign::Center, true);
+        p.text(b.creative.title, {inner.x, inner.y + 70 * s, inner.w, 40 * s}, 24 * s, {1, 1, 1, 1}, TextAlign::Center, true);
         Rect go{inner.x + 50 * s, inner.y + 14 * s, inner.w - 100 * s, 48 * s};
         p.sprite("button_green", go, {1, 1, 1, 1}, s * 0.6f);
         p.text("PLAY NOW", go, 20 * s, {1, 1, 1, 1}, TextAlign::Center, true);
@@ -110,8 +110,8 @@ void SdkOverlay::draw(UiPainter& p, int w, int h, double /*now*/) {
                 float tx = art.x + art.w + 40 * s, tw = l.card.x + l.card.w - tx - 40 * s;
                 p.text("Sponsored",
                        {tx, l.card.y + l.card.h - 90 * s, tw, 40 * s}, 24 * s, {0.45f, 0.48f, 0.55f, 1}, TextAlign::Left, false);
-                p.text("Parking Pro 3D", {tx, l.card.y + l.card.h - 170 * s, tw, 70 * s}, 46 * s, {0.1f, 0.12f, 0.2f, 1}, TextAlign::Left, true);
-                p.text("Two hundred new lots, tight bays and fast cars. Free to play.", {tx, l.card.y + 150 * s, tw, 150 * s}, 28 * s,
+                p.text(f.creative.title, {tx, l.card.y + l.card.h - 170 * s, tw, 70 * s}, 46 * s, {0.1f, 0.12f, 0.2f, 1}, TextAlign::Left, true);
+                p.text(f.creative.body, {tx, l.card.y + 150 * s, tw, 150 * s}, 28 * s,
                        {0.25f, 0.28f, 0.35f, 1}, TextAlign::Left, false);
                 p.sprite("button_green", l.install, {1, 1, 1, 1}, s);
                 p.text("INSTALL", l.install, 34 * s, {1, 1, 1, 1}, TextAlign::Center, true);
