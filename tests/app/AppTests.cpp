@@ -223,3 +223,74 @@ TEST(GameExe, AScriptNamingNoObjectIsReportedWithItsLine) {
 }
 
 } // namespace
+
+// ---- game flows through the executable, from a fresh data dir ----------------------------------------
+
+namespace {
+
+int countLines(const std::string& log, const std::string& prefix) {
+    int n = 0;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        n += log.compare(at, prefix.size(), prefix) == 0;
+        at = end + 1;
+    }
+    return n;
+}
+
+TEST(GameFlowExe, AFreshInstallOpenedOnTheGarageByALinkPlaysLevelOne) {
+    struct Row {
+        const char* how;
+        const char* push;   // the kerbloom push command that leaves the link
+        const char* script; // the garage's play, then the level's pause button
+    };
+    const Row rows[] = {
+        {"a notification opened through its button", "push open --body hi --data '{\"car\":1}' --button go",
+         "400 click Play\n460 click PauseButton\n"},
+        {"an in-app click", "push inapp --click car", "100 click Play\n160 click PauseButton\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.how);
+        ScratchDir d;
+        int st = 0;
+        runExe(std::string(r.push) + " --data-dir " + d.path(), st);
+        ASSERT_EQ(st, 0);
+        d.write("s.txt", r.script);
+        std::string log = runExe("--headless --frames 480 --data-dir " + d.path() + " --script " + d.file("s.txt"), st);
+        EXPECT_EQ(st, 0) << log;
+        EXPECT_EQ(countLines(log, "error: "), 0) << "the level came and its pause button was there: " << log;
+        EXPECT_EQ(countLines(log, "garage: level 0 has no scene; starting level 1"), 1) << log;
+        EXPECT_EQ(runExe("prefs get level --data-dir " + d.path(), st), "1\n");
+    }
+}
+
+TEST(GameFlowExe, ARewardAtTheTopOfTheBalanceKeepsItThereAndTheFreeCarOpen) {
+    ScratchDir d;
+    int st = 0;
+    runExe("prefs set coins 2147483000 --data-dir " + d.path(), st);
+    ASSERT_EQ(st, 0);
+    d.write("s.txt", "400 click FreeCoins\n700 click Play\n800 click Levels/1\n900 click Canvas/Play\n");
+    std::string log =
+        runExe("--headless --frames 960 --ads watch --data-dir " + d.path() + " --script " + d.file("s.txt"), st);
+    EXPECT_EQ(st, 0) << log;
+    EXPECT_EQ(countLines(log, "Not enough Coins!"), 0) << log;
+    EXPECT_EQ(countLines(log, "error: "), 0) << "the garage's play button was there: " << log;
+    EXPECT_EQ(runExe("prefs get coins --data-dir " + d.path(), st), "2147483647\n") << "paid, and stopped at the limit";
+}
+
+TEST(GameFlowExe, EscapeOverTheLevelsSettingsPanelDoesNotPauseTheLevelUnderIt) {
+    ScratchDir d;
+    d.write("s.txt",
+            "400 click Play\n500 click Levels/1\n600 click Canvas/Play\n"
+            "700 click SettingsButton\n710 key escape down\n711 key escape up\n720 key escape down\n721 key escape up\n"
+            "740 click SettingPanel/Card/Close\n750 key escape down\n751 key escape up\n");
+    int st = 0;
+    std::string log = runExe("--headless --frames 780 --data-dir " + d.path() + " --script " + d.file("s.txt"), st);
+    EXPECT_EQ(st, 0) << log;
+    EXPECT_EQ(countLines(log, "error: "), 0) << log;
+    // The pause asks for an interstitial: once, for the escape after the panel was closed.
+    EXPECT_EQ(countLines(log, "Interstitial_Video_Mobile called"), 1) << log;
+}
+
+} // namespace

@@ -227,6 +227,7 @@ TEST_F(EventStorm, FramesKeepComingWhileSdkThreadsKeepTheWorkerBusy) {
     constexpr int kCapPerThread = 1000000; // seconds of the worker's time: reached only if frames waited
     std::atomic<bool> stop{false};
     std::atomic<int> reachedCap{0};
+    std::atomic<int> posting{0}; // producers that have posted work at least once
     std::atomic<int64_t> ran{0};
     std::vector<std::atomic<int>> outstanding(kThreads);
     std::vector<std::thread> producers;
@@ -241,17 +242,23 @@ TEST_F(EventStorm, FramesKeepComingWhileSdkThreadsKeepTheWorkerBusy) {
                     ++ran;
                     --mine;
                 });
+                if (n == 0) ++posting;
             }
             if (n == kCapPerThread) ++reachedCap;
         });
+    // On a busy machine the threads may not have run at all yet: the frames are stepped only once
+    // every producer is keeping the worker busy.
+    while (posting.load() < kThreads) std::this_thread::yield();
     const int64_t before = eng().frameCount();
     eng().stepFrames(120);
+    const int64_t ranByTheLastFrame = ran.load();
     stop = true;
     for (auto& p : producers) p.join();
     m_rt->settle();
     EXPECT_EQ(eng().frameCount() - before, 120);
     EXPECT_EQ(reachedCap.load(), 0) << "the frames waited for work posted after they began";
-    EXPECT_GT(ran.load(), 0);
+    // Each frame waits for the work posted before it began, and work had been posted.
+    EXPECT_GT(ranByTheLastFrame, 0) << "the frames ran the work posted before them";
 }
 
 TEST_F(EventStorm, WorkThatSdkTasksPostInTurnBelongsToTheFrameThatAskedForIt) {

@@ -52,3 +52,26 @@ TEST(GameStateKeys, CarUnlockKeysHaveNoSeparatorOrLeadingZero) {
     EXPECT_EQ(carUnlockKey(3), "gadi3");
     EXPECT_EQ(carUnlockKey(12), "gadi12");
 }
+
+TEST(StoredArithmetic, SumsStopAtTheStoresLimitsInsteadOfWrapping) {
+    struct Row {
+        int32_t value;
+        int64_t amount;
+        int32_t sum;
+    };
+    const Row rows[] = {
+        {250, 1000, 1250},                            // an ordinary reward
+        {2147483000, 1000, INT32_MAX},                // a reward past the largest balance
+        {INT32_MAX, 1, INT32_MAX},                    // already there
+        {0, int64_t{50} * INT32_MAX, INT32_MAX},      // a clear payout of a level number that does not fit
+        {INT32_MIN, 250, INT32_MIN + 250},            // a negative balance still grows
+        {INT32_MIN, -1, INT32_MIN},                   // and stops at the bottom
+        {5, -3, 2},                                   // going down
+        {0, INT64_MAX, INT32_MAX},                    // amounts far beyond the range
+        {0, INT64_MIN, INT32_MIN},
+        {-7, 7, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(kb::state::saturatingAdd(r.value, r.amount), r.sum) << r.value << " + " << r.amount;
+    static_assert(kb::state::saturatingAdd(INT32_MAX, 1) == INT32_MAX, "usable in constant expressions");
+}
