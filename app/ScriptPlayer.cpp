@@ -114,7 +114,9 @@ void ScriptPlayer::platformEvents() {
                 fail("'" + a.name + "' is not a button");
                 break;
             }
-            if (!EventSystem::click(*obj)) fail("'" + a.name + "' cannot be pressed now (not interactable)");
+            if (!EventSystem::click(*obj))
+                fail("'" + a.name + "' cannot be pressed now (" +
+                     (e->sceneChangePending() && !obj->persistent() ? "its scene is being left" : "not interactable") + ")");
             break;
         }
         case ScriptAction::Kind::KeyDown:

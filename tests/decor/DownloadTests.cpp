@@ -1,6 +1,6 @@
 #include "LocalHttpServer.h"
 #include "PngWriter.h"
-#include "Waiting.h"
+#include "tests/support/Waiting.h"
 
 #include "engine/platform/Download.h"
 

@@ -1,7 +1,7 @@
 #include "DecorFixture.h"
 #include "LocalHttpServer.h"
 #include "PngWriter.h"
-#include "Waiting.h"
+#include "tests/support/Waiting.h"
 
 #include "engine/platform/Download.h"
 #include "engine/platform/ImageDecode.h"

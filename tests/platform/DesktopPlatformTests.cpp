@@ -7,6 +7,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/UiLayout.h"
 #include "engine/ui/EventSystem.h"
+#include "tests/support/Waiting.h"
 #include "tests/support/SceneFixture.h"
 
 #include <SDL.h>
@@ -135,22 +136,28 @@ TEST_F(Desktop, AwayFromTheWindowTheSoundHoldsAndGoesOnWhereItWas) {
     EXPECT_EQ(platform->audio()->driver(), "dummy");
     sound()->play();
     frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     MixerCore& mixer = platform->audio()->mixer();
+    // The device's thread plays at its own pace, slower on a busy machine: wait for it to have
+    // played something rather than for a fixed time.
+    ASSERT_TRUE(test::pollUntil([&] { return mixer.position(*sound()) > 0; })) << "the device never played";
     window(SDL_WINDOWEVENT_FOCUS_LOST);
     frame();
     EXPECT_TRUE(mixer.suspended());
-    double held = mixer.position(*sound());
+    const double held = mixer.position(*sound());
     EXPECT_GT(held, 0);
+    // However long the game is away, nothing plays meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_DOUBLE_EQ(mixer.position(*sound()), held);
     window(SDL_WINDOWEVENT_FOCUS_GAINED);
     frame();
     EXPECT_FALSE(mixer.suspended());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    double later = mixer.position(*sound());
-    EXPECT_GT(later, held);
-    EXPECT_LT(later, held + 1.0) << "it went on from where it was, not from the start or far ahead";
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::pollUntil([&] { return mixer.position(*sound()) != held; })) << "it never went on";
+    const double later = mixer.position(*sound());
+    const double away = std::chrono::duration<double>(std::chrono::steady_clock::now() - back).count();
+    EXPECT_GT(later, held) << "it went on from where it was, not from the start";
+    // No faster than real time since it came back, give or take the device's buffer.
+    EXPECT_LE(later - held, away + 0.25) << "it went on from where it was, not far ahead";
 }
 
 TEST_F(Desktop, KeysGoToTheInputStateAndPressHotkeys) {
