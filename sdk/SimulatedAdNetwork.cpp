@@ -471,8 +471,8 @@ AdOverlay SimulatedAdNetwork::overlay() const {
     }
     if (m_session) {
         const Session& s = *m_session;
-        o.fullScreen = FullScreenOverlay{s.format,     s.adId,     s.name, std::max(0.0, s.startedAt + s.length - m_now),
-                                         s.finished,   s.rewarded, AdCreative::forInterstitial()};
+        o.fullScreen = FullScreenOverlay{s.format,   s.adId,     s.name, std::max(0.0, s.startedAt + s.length - m_now),
+                                         s.finished, s.rewarded, AdCreative::forInterstitial()};
     }
     return o;
 }

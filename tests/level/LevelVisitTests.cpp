@@ -16,6 +16,12 @@ const std::string kTriggerLine = game::LoadRestart::kTriggerLine;
 
 class Visit : public LevelFixture {
 protected:
+    // Parks the car, then waits out the 1.5 s until the clear screen is up.
+    void clearLevel() {
+        parkCar();
+        eng().stepFrames(kClearDelayFrames + 1);
+        ASSERT_TRUE(shown(level()->ClearCanvas));
+    }
     bool carFrozen() {
         auto* rb = car() ? car()->get<Rigidbody>() : nullptr;
         return rb && rb->constraints == RigidbodyConstraints::FreezePosition;
@@ -103,9 +109,7 @@ TEST_F(Visit, PayoutsAndProgressStopAtTheStoresLimitsInsteadOfWrapping) {
         SCOPED_TRACE(r.what);
         freshGame();
         visit(r.level, 0, {{"clear", r.clear}, {"coins", r.coins}}, "GamePlay 9");
-        parkCar();
-        eng().stepFrames(kClearDelayFrames + 1);
-        ASSERT_TRUE(shown(level()->ClearCanvas));
+        ASSERT_NO_FATAL_FAILURE(clearLevel());
         EXPECT_EQ(store().getInt("coins"), r.coinsAfter);
         EXPECT_EQ(store().getInt("clear"), r.clearAfter);
         EXPECT_TRUE(m_log.contains("Clear" + std::to_string(r.clear) + "level" + std::to_string(r.level)));
@@ -222,39 +226,60 @@ TEST_F(Visit, Level60sNextLevelButtonIsNeverDrawnNorPressedOnItsClearScreen) {
     EXPECT_EQ(store().getInt("Respawn"), 4);
 }
 
+// Presses the button at `path` in the input phase of each of the next `frames` frames, as a player
+// tapping it again and again does, and notes whether each press was taken.
+struct Tapper final : EngineSystem {
+    Tapper(Engine& e, std::string p) : engine(e), path(std::move(p)) {}
+    void platformEvents() override {
+        if (frames <= 0) return;
+        --frames;
+        GameObject* g = engine.find(path);
+        taken.push_back(g && EventSystem::click(*g));
+    }
+    Engine& engine;
+    std::string path;
+    int frames = 0;
+    std::vector<bool> taken;
+};
+
 TEST_F(Visit, NextLevelPressedAgainWhileTheNextSceneLoadsGoesOneLevelOn) {
+    auto owned = std::make_unique<Tapper>(eng(), "ClearCanvas/Card/NextLevel");
+    Tapper& tapper = *owned;
+    eng().addSystem(std::move(owned));
     visit(1, 0, {{"clear", 1}});
-    parkCar();
-    eng().stepFrames(kClearDelayFrames + 1);
-    ASSERT_TRUE(shown(level()->ClearCanvas));
+    ASSERT_NO_FATAL_FAILURE(clearLevel());
     EXPECT_EQ(store().getInt("clear"), 2);
+    // Pressed in one frame: the button, again, its key, and the screen's other buttons.
     ASSERT_TRUE(press("ClearCanvas/Card/NextLevel"));
     EXPECT_EQ(store().getInt("level"), 2);
-    // The old scene stays on screen for the frames of the load; none of its buttons, nor their
-    // keys, take another press.
     EXPECT_FALSE(press("ClearCanvas/Card/NextLevel"));
     EXPECT_FALSE(EventSystem::pressKey("n"));
     EXPECT_FALSE(press("ClearCanvas/Card/Restart"));
-    eng().step();
-    if (scene() == "GamePlay 2") {
-        EXPECT_FALSE(press("ClearCanvas/Card/NextLevel"));
-        EXPECT_FALSE(EventSystem::pressKey("n"));
-    }
     ASSERT_TRUE(stepUntilScene("GamePlay", 3));
     eng().step();
     EXPECT_EQ(store().getInt("level"), 2);
     EXPECT_EQ(store().getInt("Respawn"), 5);
     ASSERT_NE(level()->LevelObj.get(), nullptr);
     EXPECT_EQ(level()->LevelObj->name(), "Level 2");
-    eng().stepFrames(5);
-    EXPECT_EQ(scene(), "GamePlay") << "no second load follows";
-    EXPECT_TRUE(press("PauseButton")) << "the new scene takes presses";
-    // And the progress keeps up with the level: clearing level 2 opens level 3.
-    ASSERT_TRUE(press("PauseCanvas/Card/Resume"));
-    parkCar();
-    eng().stepFrames(kClearDelayFrames + 1);
-    ASSERT_TRUE(shown(level()->ClearCanvas));
+
+    // Tapped in every frame of the two-frame load: the first tap goes, the one in the frame after
+    // finds the scene on its way out, and the new scene has no clear screen up.
+    ASSERT_NO_FATAL_FAILURE(clearLevel());
     EXPECT_EQ(store().getInt("clear"), 3);
+    tapper.frames = 3;
+    eng().stepFrames(3);
+    EXPECT_EQ(tapper.taken, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(scene(), "GamePlay 7");
+    eng().stepFrames(5);
+    EXPECT_EQ(scene(), "GamePlay 7") << "no second load follows";
+    EXPECT_EQ(store().getInt("level"), 3);
+    ASSERT_NE(level()->LevelObj.get(), nullptr);
+    EXPECT_EQ(level()->LevelObj->name(), "Level 3");
+    // The progress keeps up with the level: clearing level 3 opens level 4.
+    EXPECT_TRUE(press("PauseButton")) << "the new scene takes presses";
+    ASSERT_TRUE(press("PauseCanvas/Card/Resume"));
+    ASSERT_NO_FATAL_FAILURE(clearLevel());
+    EXPECT_EQ(store().getInt("clear"), 4);
 }
 
 // ---- checkpoints, crashes, the second chance ----------------------------------------------------------

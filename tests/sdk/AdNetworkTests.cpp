@@ -252,6 +252,9 @@ TEST_F(AdNetworkTest, TheOverlayListsLiveBannersInCreationOrderWithSlotAndState)
     EXPECT_TRUE(o.banners[1].visible) << "shown before any load: an empty slot";
     EXPECT_FALSE(o.banners[1].loaded);
     EXPECT_TRUE(o.banners[1].testAd);
+    // What they show: the game's own cross-promotion, and a plain test ad for the test unit.
+    EXPECT_EQ(o.banners[0].creative.title, "Kerbloom");
+    EXPECT_EQ(o.banners[1].creative.title, "Test Ad");
     EXPECT_FALSE(o.fullScreen);
     rect.hide();
     EXPECT_FALSE(net().overlay().banners[1].visible);
@@ -286,6 +289,8 @@ TEST_F(AdNetworkTest, AnInterstitialIsUsedUpByItsShowAndTheViewerClosesItAfterAS
     ASSERT_TRUE(o.fullScreen);
     EXPECT_EQ(o.fullScreen->format, AdFormat::Interstitial);
     EXPECT_EQ(o.fullScreen->name, "unit/i");
+    EXPECT_EQ(o.fullScreen->creative.title, "Kerbloom");
+    EXPECT_FALSE(o.fullScreen->creative.body.empty());
     EXPECT_NEAR(o.fullScreen->secondsLeft, 1.0, 1e-6);
     frames(30);
     EXPECT_NEAR(net().overlay().fullScreen->secondsLeft, 0.5, 1e-3);
