@@ -40,6 +40,16 @@ private:
     int m_fd;
 };
 
+// What a path holds instead of a regular file, for the log line.
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "something else";
+}
+
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
     do fd = ::open(path, flags | O_CLOEXEC, mode);
@@ -63,7 +73,9 @@ struct ReadResult {
 
 ReadResult readWhole(const std::string& path) {
     ReadResult r;
-    Fd fd(openRetrying(path.c_str(), O_RDONLY));
+    // Never blocks: a FIFO (or a device) opens at once and is refused below. Reads of a
+    // regular file ignore the flag.
+    Fd fd(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
     if (!fd.ok()) {
         if (errno == ENOENT) return r;
         r.status = Status::Unreadable;
@@ -78,7 +90,7 @@ ReadResult readWhole(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         r.status = Status::Unreadable;
-        r.why = "it is not a regular file";
+        r.why = "it is not a regular file but " + kindOf(st.st_mode);
         return r;
     }
     auto tooLarge = [&](uint64_t size) {
@@ -167,10 +179,39 @@ bool fsyncRetrying(int fd) {
     return r == 0;
 }
 
-// Writes `bytes` to `path`, flushed to the disk. On failure `why` names the step and
-// the file is removed again.
+// Moves a folder found at a name that only a save uses out of the way, keeping it.
+bool keepFolderAside(const std::string& path, std::string& why) {
+    std::string asideWhy;
+    std::string aside = moveAside(path, asideWhy);
+    if (aside.empty()) {
+        why = "a folder is in the way at " + path + " and cannot be moved aside: " + asideWhy;
+        return false;
+    }
+    logWarning("a folder was in the way at " + path + "; kept aside as " + aside);
+    return true;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Frees `path`, a name only a save uses (under the lock), for a new file. What is left
+// there is a leftover of a killed save, or a link or a FIFO that must not be written
+// through: removed. A folder is kept aside.
+bool freeName(const std::string& path, std::string& why) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    int err = errno;
+    if (isFolder(path)) return keepFolderAside(path, why);
+    why = "cannot remove " + path + ": " + errnoText(err);
+    return false;
+}
+
+// Writes `bytes` to `path`, a free name, flushed to the disk. On failure `why` names
+// the step and the file is removed again.
 bool writeDurably(const std::string& path, const std::string& bytes, std::string& why) {
-    Fd fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    // A new file, so nothing that appeared at the name is followed or written through.
+    Fd fd(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
     if (!fd.ok()) {
         why = "cannot create " + path + ": " + errnoText(errno);
         return false;
@@ -222,6 +263,19 @@ void FilePrefStore::load() {
         m_origin = Origin::MainFile;
         return;
     }
+    // Before anything is moved aside, look again under the save lock: another process
+    // may have been renaming a good file into place. Without the lock (a folder this
+    // process may not write), the first look stands.
+    int lockFd = -1;
+    std::string noLock;
+    if ((main.status != Status::Missing || ::access(bak.c_str(), F_OK) == 0) && !lock(lockFd, noLock)) lockFd = -1;
+    Fd held(lockFd);
+    if (held.ok()) main = examine(m_path);
+    if (main.status == Status::Good) {
+        replaceAll(std::move(main.values));
+        m_origin = Origin::MainFile;
+        return;
+    }
 
     // What the last good copy gives, as the tail of the one log line.
     auto useBackup = [&]() -> std::string {
@@ -266,47 +320,93 @@ void FilePrefStore::load() {
 bool FilePrefStore::failSave(std::string why) {
     ++m_failedSaves;
     // The engine retries every frame while values are unsaved: one line per new reason.
-    if (why != m_lastFailure)
+    if (why != m_lastFailure && m_logSaveFailures)
         logError("cannot save preferences to " + m_path + " (" + why +
                  "); the values stay in memory and the next save tries again");
     m_lastFailure = std::move(why);
     return false;
 }
 
-bool FilePrefStore::persist(const PrefValues& values) {
-    std::string bytes = PrefFile::encode(values);
+bool FilePrefStore::persist(const PrefValues& values, const PrefKeys& changed, PrefValues& stored) {
+    std::string why;
+    int lockFd = -1;
+    if (!lock(lockFd, why)) return failSave(std::move(why));
+    Fd held(lockFd); // the lock goes with the descriptor, on every path out
+
+    PrefValues merged;
+    if (!readForSave(values, changed, merged, why)) return failSave(std::move(why));
+    std::string bytes = PrefFile::encode(merged);
     if (bytes.size() > PrefFile::kMaxBytes)
         return failSave("the preferences would take " + std::to_string(bytes.size()) +
                         " bytes, more than the limit of " + std::to_string(PrefFile::kMaxBytes));
-    std::string why;
     if (!writeFile(bytes, why)) return failSave(std::move(why));
     if (m_failedSaves > 0)
         logWarning("preferences saved to " + m_path + " after " + std::to_string(m_failedSaves) +
                    " failed attempts");
     m_failedSaves = 0;
     m_lastFailure.clear();
+    stored = std::move(merged);
     return true;
 }
 
-bool FilePrefStore::writeFile(const std::string& bytes, std::string& why) {
+// Takes the lock every save of this folder takes, whichever process makes it.
+bool FilePrefStore::lock(int& fd, std::string& why) {
     const std::string lockPath = m_path + ".lock";
-    int lockFd = openRetrying(lockPath.c_str(), O_RDONLY | O_CREAT, 0644);
+    // Without blocking: a FIFO at the name would otherwise wait for a writer for ever.
+    int lockFd = openRetrying(lockPath.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
     // Someone may have removed the folder while the game ran: make it again.
     if (lockFd < 0 && errno == ENOENT && makeDataDir(m_dir, why))
-        lockFd = openRetrying(lockPath.c_str(), O_RDONLY | O_CREAT, 0644);
-    Fd lock(lockFd);
-    if (!lock.ok()) {
-        why = "cannot create " + lockPath + ": " + errnoText(errno);
-        return false;
+        lockFd = openRetrying(lockPath.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
+    std::string notRegular;
+    if (lockFd < 0) {
+        if (errno != EISDIR) {
+            why = "cannot create " + lockPath + ": " + errnoText(errno);
+            return false;
+        }
+        notRegular = "a folder";
+    } else {
+        struct stat st {};
+        if (::fstat(lockFd, &st) != 0) {
+            why = "cannot examine " + lockPath + ": " + errnoText(errno);
+            ::close(lockFd);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            notRegular = kindOf(st.st_mode);
+            ::close(lockFd);
+            lockFd = -1;
+        }
+    }
+    if (lockFd < 0) {
+        // Every process meets the same thing at the name, so every one of them falls back
+        // to the same lock: the folder.
+        lockFd = openRetrying(m_dir.c_str(), O_RDONLY | O_DIRECTORY);
+        if (lockFd < 0) {
+            why = lockPath + " is not a regular file but " + notRegular + ", and the folder cannot be opened to lock: " +
+                  errnoText(errno);
+            return false;
+        }
+        if (!m_lockWarned)
+            logWarning(lockPath + " is not a regular file but " + notRegular + "; saves lock the folder " + m_dir +
+                       " instead");
+        m_lockWarned = true;
     }
     int r;
-    do r = ::flock(lock.get(), LOCK_EX);
+    do r = ::flock(lockFd, LOCK_EX);
     while (r != 0 && errno == EINTR);
     if (r != 0) {
         why = "cannot lock " + lockPath + ": " + errnoText(errno);
+        ::close(lockFd);
         return false;
     }
+    fd = lockFd;
+    return true;
+}
 
+// Under the lock: what this save writes. The folder may have changed since this
+// process last read it; only the keys it changed itself go over what is there now.
+bool FilePrefStore::readForSave(const PrefValues& values, const PrefKeys& changed, PrefValues& merged,
+                                std::string& why) {
     if (m_mainUntrusted) {
         struct stat st {};
         if (::lstat(m_path.c_str(), &st) == 0) {
@@ -321,8 +421,40 @@ bool FilePrefStore::writeFile(const std::string& bytes, std::string& why) {
         m_mainUntrusted = false;
     }
 
+    Examined main = examine(m_path);
+    if (main.status == Status::Good) {
+        merged = std::move(main.values);
+        for (const std::string& key : changed) {
+            auto it = values.find(key);
+            if (it != values.end()) merged.insert_or_assign(key, it->second);
+        }
+        return true;
+    }
+    if (main.status != Status::Missing) {
+        // Damaged since this process read it: kept like a damaged file found at load.
+        std::string what = main.status == Status::Corrupt ? "is corrupt (" + main.why + ")"
+                                                          : "cannot be read (" + main.why + ")";
+        std::string asideWhy;
+        std::string aside = moveAside(m_path, asideWhy);
+        if (aside.empty()) {
+            m_mainUntrusted = true;
+            why = "the damaged " + m_path + " cannot be moved aside: " + asideWhy;
+            return false;
+        }
+        logError("preference file " + m_path + " " + what + "; kept aside as " + aside +
+                 "; the values in memory are saved in its place");
+    }
+    // Nothing newer than what this process holds: every value of it, over the last good
+    // copy for the keys it does not know.
+    Examined backup = examine(backupPath());
+    merged = backup.status == Status::Good ? std::move(backup.values) : PrefValues{};
+    for (auto& [key, value] : values) merged.insert_or_assign(key, value);
+    return true;
+}
+
+bool FilePrefStore::writeFile(const std::string& bytes, std::string& why) {
     const std::string tmp = m_path + ".tmp";
-    if (!writeDurably(tmp, bytes, why)) return false;
+    if (!freeName(tmp, why) || !writeDurably(tmp, bytes, why)) return false;
     if (!refreshBackup(why)) {
         ::unlink(tmp.c_str());
         return false;
@@ -340,10 +472,7 @@ bool FilePrefStore::writeFile(const std::string& bytes, std::string& why) {
 bool FilePrefStore::refreshBackup(std::string& why) {
     const std::string bak = backupPath();
     const std::string staged = bak + ".new";
-    if (::unlink(staged.c_str()) != 0 && errno != ENOENT) {
-        why = "cannot remove " + staged + ": " + errnoText(errno);
-        return false;
-    }
+    if (!freeName(staged, why)) return false;
     if (::link(m_path.c_str(), staged.c_str()) != 0) {
         if (errno == ENOENT) return true; // no `prefs` yet: nothing to keep
         // Folders without hard links (FAT and the like) get a copy.
@@ -359,8 +488,17 @@ bool FilePrefStore::refreshBackup(std::string& why) {
         }
         if (!writeDurably(staged, current.bytes, why)) return false;
     }
-    if (::rename(staged.c_str(), bak.c_str()) != 0) {
-        why = "cannot rename " + staged + " to " + bak + ": " + errnoText(errno);
+    int err = ::rename(staged.c_str(), bak.c_str()) == 0 ? 0 : errno;
+    if (err != 0 && isFolder(bak)) {
+        // Like a damaged last good copy found at load, a folder there is kept aside.
+        if (!keepFolderAside(bak, why)) {
+            ::unlink(staged.c_str());
+            return false;
+        }
+        err = ::rename(staged.c_str(), bak.c_str()) == 0 ? 0 : errno;
+    }
+    if (err != 0) {
+        why = "cannot rename " + staged + " to " + bak + ": " + errnoText(err);
         ::unlink(staged.c_str());
         return false;
     }

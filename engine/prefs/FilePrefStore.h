@@ -4,18 +4,30 @@
 //   prefs              the values (format in PrefFile.h: version header, CRC-32)
 //   prefs.bak          the copy that `prefs` replaced at the last save: the last good copy
 //   prefs.tmp          the next `prefs` while a save writes it
-//   prefs.lock         held during a save, so two processes never write prefs.tmp at once
+//   prefs.bak.new      the next prefs.bak while a save makes it
+//   prefs.lock         held during a save, so two processes never save at once
 //   prefs.corrupt-<n>  a damaged or unreadable `prefs` (or `prefs.bak`), kept for inspection
 //
-// A save writes prefs.tmp and fsyncs it, hard-links the current `prefs` to prefs.bak,
+// A save takes the lock, reads `prefs` again, writes the keys this process changed
+// over it into prefs.tmp and fsyncs it, hard-links the current `prefs` to prefs.bak,
 // renames prefs.tmp over `prefs` and fsyncs the folder. A kill or a power cut at any
 // point leaves `prefs` either the old or the new complete file, so a save that
-// returned true is never lost.
+// returned true is never lost, and a save of one process never undoes what another
+// saved under keys it did not change itself. When `prefs` is missing or damaged at a
+// save there is nothing newer to merge with: the save writes every value this
+// process holds, over the last good copy.
 //
 // Loading happens in the constructor. A damaged or unreadable `prefs` costs exactly
 // one error line: it is moved aside (never deleted) and the last good copy is loaded
 // and written back at the next save. The store starts empty only when there is no
-// good copy at all, and the line says so.
+// good copy at all, and the line says so. Files are opened without blocking and
+// only regular files are read, so a FIFO or a device in their place is refused,
+// never waited on.
+//
+// Something in the way at a name only a save uses does not stop the saves: a folder
+// at prefs.tmp, prefs.bak.new or prefs.bak is kept aside as <name>.corrupt-<n> (one
+// warning line), and when prefs.lock is not a regular file the save locks the data
+// folder itself (one warning line a session).
 #include "PrefStore.h"
 
 #include <memory>
@@ -44,14 +56,19 @@ public:
     Origin origin() const { return m_origin; }
     // Why the last save failed; empty after a successful one.
     const std::string& lastSaveError() const { return m_lastFailure; }
+    // Off for callers that report a failed save themselves (lastSaveError()): the
+    // store's own line promises a retry that only a running game makes.
+    void setLogsSaveFailures(bool on) { m_logSaveFailures = on; }
 
     static constexpr const char* kFileName = "prefs";
 
 protected:
-    bool persist(const PrefValues& values) override;
+    bool persist(const PrefValues& values, const PrefKeys& changed, PrefValues& stored) override;
 
 private:
     void load();
+    bool lock(int& fd, std::string& why);
+    bool readForSave(const PrefValues& values, const PrefKeys& changed, PrefValues& merged, std::string& why);
     bool writeFile(const std::string& bytes, std::string& why);
     bool refreshBackup(std::string& why);
     bool failSave(std::string why);
@@ -62,6 +79,8 @@ private:
     // A damaged `prefs` that could not be moved aside must not become the backup or be
     // overwritten; a save retries moving it first.
     bool m_mainUntrusted = false;
+    bool m_logSaveFailures = true;
+    bool m_lockWarned = false;
     int m_failedSaves = 0;
     std::string m_lastFailure;
 };

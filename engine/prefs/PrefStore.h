@@ -3,8 +3,17 @@
 // A missing key reads 0. Writes are seen at once; a backend persists them when
 // save() is called (the engine does so at the end of every frame that changed
 // something, and at quit).
+//
+// More than one process may use one store (the game and `kerbloom prefs`, two
+// copies of the tool). So a save hands the backend only the keys this store
+// changed since it last read them; the backend writes those over what it holds
+// now and gives back the result, which becomes what this store reads. A save
+// therefore never undoes another process's write of a key this one left alone,
+// and shows what others wrote since. Keys are never removed, so a change is
+// always a write.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,6 +21,7 @@ namespace kb {
 
 // Every value of a store, ordered by key (byte-wise), as backends persist them.
 using PrefValues = std::map<std::string, int32_t, std::less<>>;
+using PrefKeys = std::set<std::string, std::less<>>;
 
 class PrefStore {
 public:
@@ -26,26 +36,36 @@ public:
         if (it == m_values.end()) m_values.emplace(std::string(key), value);
         else if (it->second == value) return;
         else it->second = value;
+        m_changed.emplace(key);
         m_dirty = true;
     }
     bool hasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
-    const std::map<std::string, int32_t, std::less<>>& all() const { return m_values; }
+    const PrefValues& all() const { return m_values; }
     bool dirty() const { return m_dirty; }
+    // The keys written since the store last read its backend (at load or at a save).
+    const PrefKeys& changed() const { return m_changed; }
 
-    // Persists the values if they changed since the last successful save.
+    // Persists the changes if there are any since the last successful save; the
+    // store then holds what the backend holds, changes of other processes included.
     // False when the backend could not write them (it logs why); they stay dirty.
     bool save() {
         if (!m_dirty) return true;
-        if (!persist(m_values)) return false;
+        PrefValues stored;
+        if (!persist(m_values, m_changed, stored)) return false;
+        m_values = std::move(stored);
+        m_changed.clear();
         m_dirty = false;
         return true;
     }
 
 protected:
-    virtual bool persist(const std::map<std::string, int32_t, std::less<>>& values) = 0;
+    // Writes the `changed` keys of `values` over what the backend holds now. On
+    // success `stored` is everything the backend then holds.
+    virtual bool persist(const PrefValues& values, const PrefKeys& changed, PrefValues& stored) = 0;
     // For backends that load at start.
-    void replaceAll(std::map<std::string, int32_t, std::less<>> values) {
+    void replaceAll(PrefValues values) {
         m_values = std::move(values);
+        m_changed.clear();
         m_dirty = false;
     }
     // For backends that recovered values from somewhere other than their main copy
@@ -53,7 +73,8 @@ protected:
     void markDirty() { m_dirty = true; }
 
 private:
-    std::map<std::string, int32_t, std::less<>> m_values;
+    PrefValues m_values;
+    PrefKeys m_changed;
     bool m_dirty = false;
 };
 
@@ -63,8 +84,9 @@ public:
     int saves() const { return m_saves; }
 
 protected:
-    bool persist(const std::map<std::string, int32_t, std::less<>>&) override {
+    bool persist(const PrefValues& values, const PrefKeys&, PrefValues& stored) override {
         ++m_saves;
+        stored = values;
         return true;
     }
 

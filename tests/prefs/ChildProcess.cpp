@@ -99,6 +99,41 @@ void ChildProcess::kill(int signal) {
     if (started() && !m_reaped) ::kill(m_pid, signal);
 }
 
+bool ChildProcess::stop() {
+    if (!started() || m_reaped || ::kill(m_pid, SIGSTOP) != 0) return false;
+    int status = 0;
+    for (;;) {
+        pid_t r = ::waitpid(m_pid, &status, WUNTRACED);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (WIFSTOPPED(status)) return true;
+        m_status = status; // it ended instead
+        m_reaped = true;
+        return false;
+    }
+}
+
+void ChildProcess::resume() {
+    if (started() && !m_reaped) ::kill(m_pid, SIGCONT);
+}
+
+bool ChildProcess::finishWithin(int timeoutMs) {
+    if (!started()) return true;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool killed = false;
+    while (m_outFd >= 0 || m_errFd >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(SIGKILL);
+            killed = true;
+            break;
+        }
+        pump(static_cast<int>(left.count()));
+    }
+    finish();
+    return !killed;
+}
+
 int ChildProcess::finish() {
     if (!started()) return -1;
     while (m_outFd >= 0 || m_errFd >= 0) pump(-1);
@@ -122,13 +157,14 @@ bool ChildProcess::Result::exitedWith(int code) const {
     return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
-ChildProcess::Result ChildProcess::run(const std::vector<std::string>& argv) {
+ChildProcess::Result ChildProcess::run(const std::vector<std::string>& argv, int timeoutMs) {
     ChildProcess child(argv);
     Result r;
     if (!child.started()) {
         r.err = child.error();
         return r;
     }
+    if (timeoutMs >= 0) r.hung = !child.finishWithin(timeoutMs);
     r.status = child.finish();
     r.out = child.out();
     r.err = child.err();

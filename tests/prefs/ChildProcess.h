@@ -24,8 +24,14 @@ public:
     // or `timeoutMs` passes. True when the lines are there.
     bool waitForLines(size_t lines, int timeoutMs);
     void kill(int signal);
+    // SIGSTOP, and back only once the whole child has stopped; resume() lets it go on.
+    bool stop();
+    void resume();
     // Reads both pipes to their end and reaps the child; returns the raw wait status.
     int finish();
+    // finish(), but a child still running after `timeoutMs` is killed first (a hang
+    // fails the test instead of stalling the suite). False when it had to be killed.
+    bool finishWithin(int timeoutMs);
 
     const std::string& out() const { return m_out; }
     const std::string& err() const { return m_err; }
@@ -34,10 +40,11 @@ public:
     struct Result {
         int status = -1; // raw wait status; -1 when it did not start
         std::string out, err;
+        bool hung = false; // still running at the time limit, and killed
         bool exitedWith(int code) const;
     };
-    // Runs to completion.
-    static Result run(const std::vector<std::string>& argv);
+    // Runs to completion, or for at most `timeoutMs` when it is not negative.
+    static Result run(const std::vector<std::string>& argv, int timeoutMs = -1);
 
 private:
     // Moves what the pipes hold into m_out/m_err; waits up to `timeoutMs` for something.

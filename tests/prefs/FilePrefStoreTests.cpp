@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kb;
@@ -168,6 +170,93 @@ TEST_F(FilePrefStoreTest, LeftoversOfAKilledSaveAreHarmless) {
     EXPECT_TRUE(m_log.lines().empty());
 }
 
+// ---- more than one store on the folder (the game and the tool) ----
+
+TEST_F(FilePrefStoreTest, EachSaveKeepsWhatOthersSavedUnderOtherKeysAndShowsIt) {
+    saveTwice(kPrevious, kCurrent);
+    auto game = open();
+    auto tool = open();
+    tool->setInt("mykey", 42);
+    ASSERT_TRUE(tool->save());
+    EXPECT_EQ(game->getInt("mykey"), 0); // not read again until its next save
+    game->setInt("coins", 300);
+    ASSERT_TRUE(game->save());
+    EXPECT_EQ(game->getInt("mykey"), 42);
+    EXPECT_EQ(game->all(), (PrefValues{{"Sound", 2}, {"coins", 300}, {"level", 4}, {"mykey", 42}}));
+    EXPECT_EQ(PrefFile::decode(readBytes(prefsPath())).values, game->all());
+    // The tool's next save keeps the game's coins, as the game kept its key.
+    tool->setInt("level", 5);
+    ASSERT_TRUE(tool->save());
+    EXPECT_EQ(open()->all(), (PrefValues{{"Sound", 2}, {"coins", 300}, {"level", 5}, {"mykey", 42}}));
+    EXPECT_TRUE(m_log.lines().empty());
+}
+
+TEST_F(FilePrefStoreTest, OfTwoWritesOfOneKeyTheLaterSaveWinsAndOnlyChangesAreWritten) {
+    saveTwice(kPrevious, kCurrent);
+    auto first = open();
+    auto second = open();
+    first->setInt("coins", 5);
+    ASSERT_TRUE(first->save());
+    second->setInt("coins", 9);
+    ASSERT_TRUE(second->save());
+    EXPECT_EQ(open()->getInt("coins"), 9);
+    // `first` still holds its 5, but did not write coins again: its next save brings
+    // the 9 in instead of putting the 5 back.
+    EXPECT_EQ(first->getInt("coins"), 5);
+    first->setInt("level", 6);
+    ASSERT_TRUE(first->save());
+    EXPECT_EQ(first->getInt("coins"), 9);
+    EXPECT_EQ(open()->all(), (PrefValues{{"Sound", 2}, {"coins", 9}, {"level", 6}}));
+}
+
+TEST_F(FilePrefStoreTest, AFailedSaveKeepsItsChangesForTheNextMerge) {
+    saveTwice(kPrevious, kCurrent);
+    auto game = open();
+    fs::rename(dir(), dir() + ".away");
+    writeBytes(dir(), "a file");
+    game->setInt("coins", 700);
+    EXPECT_FALSE(game->save());
+    fs::remove(dir());
+    fs::rename(dir() + ".away", dir());
+    auto tool = open();
+    tool->setInt("mykey", 42);
+    ASSERT_TRUE(tool->save());
+    ASSERT_TRUE(game->save());
+    EXPECT_EQ(open()->all(), (PrefValues{{"Sound", 2}, {"coins", 700}, {"level", 4}, {"mykey", 42}}));
+}
+
+TEST_F(FilePrefStoreTest, FileDamagedWhileRunningGivesWayToEverythingThisProcessHolds) {
+    saveTwice(kPrevious, kCurrent);
+    auto game = open();
+    writeBytes(prefsPath(), "damaged while the game ran");
+    game->setInt("level", 9);
+    ASSERT_TRUE(game->save());
+    // The game's coins (250), not the older copy's (100): it held newer values than that.
+    EXPECT_EQ(open()->all(), (PrefValues{{"Sound", 2}, {"coins", 250}, {"level", 9}}));
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{
+                                 "error: preference file " + prefsPath() +
+                                 " is corrupt (it is not a preference file (unknown header)); kept aside as " +
+                                 prefsPath() + ".corrupt-1; the values in memory are saved in its place"}));
+    EXPECT_EQ(readBytes(prefsPath() + ".corrupt-1"), "damaged while the game ran");
+}
+
+TEST_F(FilePrefStoreTest, FileRemovedWhileRunningKeepsTheCopysOtherKeys) {
+    saveTwice(kPrevious, kCurrent);
+    auto game = open();
+    {
+        auto tool = open();
+        tool->setInt("mykey", 42);
+        ASSERT_TRUE(tool->save());
+        tool->setInt("level", 5);
+        ASSERT_TRUE(tool->save()); // prefs.bak now holds mykey too
+    }
+    fs::remove(prefsPath());
+    game->setInt("coins", 1);
+    ASSERT_TRUE(game->save());
+    EXPECT_EQ(open()->all(), (PrefValues{{"Sound", 2}, {"coins", 1}, {"level", 4}, {"mykey", 42}}));
+    EXPECT_TRUE(m_log.lines().empty());
+}
+
 // ---- a damaged or unreadable file ----
 
 struct Damage {
@@ -210,7 +299,21 @@ const Damage kDamages[] = {
          fs::remove(p);
          fs::create_directories(p + "/inside");
      },
-     "cannot be read (", "not a regular file"},
+     "cannot be read (", "not a regular file but a folder"},
+    // Opened without blocking, so refused at once rather than waited on for ever.
+    {"FifoInItsPlace",
+     [](auto& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+     },
+     "cannot be read (", "not a regular file but a FIFO"},
+    {"LinkToAFifo",
+     [](auto& p) {
+         fs::remove(p);
+         ASSERT_EQ(::mkfifo((p + "-fifo").c_str(), 0644), 0);
+         fs::create_symlink(p + "-fifo", p);
+     },
+     "cannot be read (", "not a regular file but a FIFO"},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -221,7 +324,8 @@ TEST_P(DamagedFileTest, IsLoggedOnceKeptAsideAndTheLastGoodCopyLoaded) {
     saveTwice(kPrevious, kCurrent);
     GetParam().apply(prefsPath());
     bool wasFolder = fs::is_directory(prefsPath());
-    std::string damaged = wasFolder ? "" : readBytes(prefsPath());
+    bool wasFifo = fs::is_fifo(prefsPath());
+    std::string damaged = wasFolder || wasFifo ? "" : readBytes(prefsPath());
 
     auto s = open();
     const std::string aside = prefsPath() + ".corrupt-1";
@@ -239,6 +343,8 @@ TEST_P(DamagedFileTest, IsLoggedOnceKeptAsideAndTheLastGoodCopyLoaded) {
     EXPECT_FALSE(fs::exists(prefsPath()));
     if (wasFolder) {
         EXPECT_TRUE(fs::is_directory(aside + "/inside"));
+    } else if (wasFifo) {
+        EXPECT_TRUE(fs::is_fifo(aside));
     } else {
         EXPECT_EQ(readBytes(aside), damaged);
     }
@@ -323,17 +429,23 @@ struct Obstacle {
     const char* whyContains; // relative to the data folder
 };
 
+// A full disk, as far as this process can tell: no file may grow past 0 bytes.
+struct rlimit g_fileSizeLimit {};
+
 const Obstacle kObstacles[] = {
-    {"FolderWhereTheTemporaryFileGoes", [](auto& d) { fs::create_directories(d + "/prefs.tmp/x"); },
-     [](auto& d) { fs::remove_all(d + "/prefs.tmp"); }, "cannot create DIR/prefs.tmp: Is a directory"},
-    {"FolderWhereTheStagedCopyGoes", [](auto& d) { fs::create_directories(d + "/prefs.bak.new/x"); },
-     [](auto& d) { fs::remove_all(d + "/prefs.bak.new"); }, "cannot remove DIR/prefs.bak.new"},
-    {"FolderWhereTheCopyGoes",
-     [](auto& d) {
-         fs::remove(d + "/prefs.bak");
-         fs::create_directories(d + "/prefs.bak/x");
+    {"NoRoomForTheTemporaryFile",
+     [](auto&) {
+         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &g_fileSizeLimit), 0);
+         std::signal(SIGXFSZ, SIG_IGN);
+         struct rlimit none = g_fileSizeLimit;
+         none.rlim_cur = 0;
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
      },
-     [](auto& d) { fs::remove_all(d + "/prefs.bak"); }, "cannot rename DIR/prefs.bak.new to DIR/prefs.bak"},
+     [](auto&) {
+         ::setrlimit(RLIMIT_FSIZE, &g_fileSizeLimit);
+         std::signal(SIGXFSZ, SIG_DFL);
+     },
+     "cannot write DIR/prefs.tmp: File too large"},
     {"DataFolderBecameAFile",
      [](auto& d) {
          fs::rename(d, d + ".away");
@@ -385,6 +497,81 @@ TEST_P(SaveFailureTest, KeepsValuesUnsavedLogsOnceAndRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(kObstacles),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- things in the way of a save, which still goes through ----
+
+struct InTheWay {
+    const char* name;
+    const char* at;       // relative to the data folder
+    const char* what;     // "folder", "fifo" or "link" (to a file outside the store)
+    const char* line;     // the one log line, DIR for the folder; empty: none
+    const char* keptAs;   // where the thing is afterwards, relative to the folder; empty: removed
+};
+
+const InTheWay kInTheWay[] = {
+    {"FolderAtTheTemporaryName", "prefs.tmp", "folder",
+     "warning: a folder was in the way at DIR/prefs.tmp; kept aside as DIR/prefs.tmp.corrupt-1", "prefs.tmp.corrupt-1"},
+    {"FolderAtTheStagedCopy", "prefs.bak.new", "folder",
+     "warning: a folder was in the way at DIR/prefs.bak.new; kept aside as DIR/prefs.bak.new.corrupt-1",
+     "prefs.bak.new.corrupt-1"},
+    {"FolderAtTheCopy", "prefs.bak", "folder",
+     "warning: a folder was in the way at DIR/prefs.bak; kept aside as DIR/prefs.bak.corrupt-1", "prefs.bak.corrupt-1"},
+    {"FolderAtTheLock", "prefs.lock", "folder",
+     "warning: DIR/prefs.lock is not a regular file but a folder; saves lock the folder DIR instead", "prefs.lock"},
+    {"FifoAtTheLock", "prefs.lock", "fifo",
+     "warning: DIR/prefs.lock is not a regular file but a FIFO; saves lock the folder DIR instead", "prefs.lock"},
+    {"FifoAtTheTemporaryName", "prefs.tmp", "fifo", "", ""},
+    // Written through, the link would have put the store's bytes into its target.
+    {"LinkAtTheTemporaryName", "prefs.tmp", "link", "", ""},
+};
+
+void PrintTo(const InTheWay& w, std::ostream* os) { *os << w.name; }
+
+class InTheWayTest : public FilePrefStoreTest, public ::testing::WithParamInterface<InTheWay> {};
+
+TEST_P(InTheWayTest, IsKeptAsideOrStepsAroundAndEverySaveGoesThrough) {
+    saveTwice(kPrevious, kCurrent);
+    const InTheWay& w = GetParam();
+    const std::string at = dir() + "/" + w.at;
+    const std::string outside = m_scratch.file("outside");
+    writeBytes(outside, "not the store's");
+    fs::remove(at);
+    if (std::string(w.what) == "folder") fs::create_directories(at + "/inside");
+    if (std::string(w.what) == "fifo") {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    }
+    if (std::string(w.what) == "link") fs::create_symlink(outside, at);
+
+    auto s = open();
+    s->setInt("coins", 999);
+    EXPECT_TRUE(s->save()) << s->lastSaveError();
+    s->setInt("coins", 1000);
+    EXPECT_TRUE(s->save()) << s->lastSaveError();
+    s.reset();
+
+    std::vector<std::string> expected;
+    if (*w.line) {
+        std::string line = w.line;
+        while (line.find("DIR") != std::string::npos) line.replace(line.find("DIR"), 3, dir());
+        expected.push_back(line);
+    }
+    EXPECT_EQ(m_log.lines(), expected); // once, not once a save
+    auto again = open();
+    EXPECT_EQ(again->origin(), FilePrefStore::Origin::MainFile);
+    EXPECT_EQ(again->getInt("coins"), 1000);
+    EXPECT_EQ(PrefFile::decode(readBytes(bakPath())).values.at("coins"), 999);
+    EXPECT_EQ(readBytes(outside), "not the store's");
+    if (*w.keptAs) {
+        const std::string kept = dir() + "/" + w.keptAs;
+        if (std::string(w.what) == "folder") EXPECT_TRUE(fs::is_directory(kept + "/inside"));
+        else EXPECT_TRUE(fs::is_fifo(kept));
+    }
+    EXPECT_FALSE(fs::exists(prefsPath() + ".tmp"));
+    EXPECT_FALSE(fs::is_symlink(prefsPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, InTheWayTest, ::testing::ValuesIn(kInTheWay),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FilePrefStoreTest, DataFolderRemovedWhileRunningIsMadeAgain) {
