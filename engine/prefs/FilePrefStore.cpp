@@ -263,12 +263,12 @@ void FilePrefStore::load() {
         m_origin = Origin::MainFile;
         return;
     }
-    // Before anything is moved aside, look again under the save lock: another process
-    // may have been renaming a good file into place. Without the lock (a folder this
-    // process may not write), the first look stands.
+    // Before a damaged file is moved aside, look again under the save lock: another
+    // process may have been renaming a good file into place. Without the lock (a folder
+    // this process may not write), the first look stands.
     int lockFd = -1;
     std::string noLock;
-    if ((main.status != Status::Missing || ::access(bak.c_str(), F_OK) == 0) && !lock(lockFd, noLock)) lockFd = -1;
+    if (main.status != Status::Missing && !lock(lockFd, noLock)) lockFd = -1;
     Fd held(lockFd);
     if (held.ok()) main = examine(m_path);
     if (main.status == Status::Good) {
