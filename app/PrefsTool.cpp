@@ -21,7 +21,7 @@ bool isControl(unsigned char b) { return b < 0x20 || b == 0x7F; }
 
 // A key as `list` prints it: every byte outside printable ASCII, and '\' and '=', as
 // \xHH, so a key is always one line, its first '=' ends it, and nothing in it reaches
-// the terminal as a control sequence. `printf '%b'` turns it back into the key.
+// the terminal as a control sequence. bash's `printf '%b'` turns it back into the key.
 std::string listedKey(std::string_view key) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

@@ -232,11 +232,13 @@ TEST_P(OddFileTest, IsRefusedAtOnceWithOneLineAndTheStoreStillSaves) {
     twoSaves();
     GetParam().put(dir());
     auto listed = prefs({"list"});
+    ASSERT_FALSE(listed.hung);
     EXPECT_TRUE(listed.exitedWith(0)) << listed.err;
     EXPECT_EQ(listed.out, GetParam().listOut);
     EXPECT_EQ(listed.err, withDir(GetParam().listErr));
 
     auto r = prefs({"set", "level", "7"});
+    ASSERT_FALSE(r.hung);
     EXPECT_TRUE(r.exitedWith(0)) << r.err;
     EXPECT_EQ(r.err, withDir(GetParam().setErr));
     auto got = prefs({"get", "level"});
@@ -282,6 +284,7 @@ TEST_P(InTheWayOfTheGameTest, TheGameStillSavesAndSaysSoOnce) {
         fs::create_directories(at + "/inside");
     }
     auto run = game();
+    ASSERT_FALSE(run.hung);
     int mentions = 0;
     for (auto& line : splitLines(run.out)) mentions += line.find(at) != std::string::npos;
     EXPECT_EQ(mentions, 1) << run.out;
