@@ -352,18 +352,19 @@ bool FilePrefStore::persist(const PrefValues& values, const PrefKeys& changed, P
 // Takes the lock every save of this folder takes, whichever process makes it.
 bool FilePrefStore::lock(int& fd, std::string& why) {
     const std::string lockPath = m_path + ".lock";
-    // Without blocking: a FIFO at the name would otherwise wait for a writer for ever.
-    int lockFd = openRetrying(lockPath.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
+    // Without blocking: a FIFO at the name would otherwise wait for a writer for ever. Not
+    // through a link either, which would create its target wherever it points.
+    const int flags = O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW;
+    int lockFd = openRetrying(lockPath.c_str(), flags, 0644);
     // Someone may have removed the folder while the game ran: make it again.
-    if (lockFd < 0 && errno == ENOENT && makeDataDir(m_dir, why))
-        lockFd = openRetrying(lockPath.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK, 0644);
+    if (lockFd < 0 && errno == ENOENT && makeDataDir(m_dir, why)) lockFd = openRetrying(lockPath.c_str(), flags, 0644);
     std::string notRegular;
     if (lockFd < 0) {
-        if (errno != EISDIR) {
+        if (errno != EISDIR && errno != ELOOP) {
             why = "cannot create " + lockPath + ": " + errnoText(errno);
             return false;
         }
-        notRegular = "a folder";
+        notRegular = errno == EISDIR ? "a folder" : "a link";
     } else {
         struct stat st {};
         if (::fstat(lockFd, &st) != 0) {

@@ -504,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, SaveFailureTest, ::testing::ValuesIn(kObstac
 struct InTheWay {
     const char* name;
     const char* at;       // relative to the data folder
-    const char* what;     // "folder", "fifo" or "link" (to a file outside the store)
+    const char* what;     // "folder", "fifo" or "link" (to a name outside the store, free)
     const char* line;     // the one log line, DIR for the folder; empty: none
     const char* keptAs;   // where the thing is afterwards, relative to the folder; empty: removed
 };
@@ -521,8 +521,11 @@ const InTheWay kInTheWay[] = {
      "warning: DIR/prefs.lock is not a regular file but a folder; saves lock the folder DIR instead", "prefs.lock"},
     {"FifoAtTheLock", "prefs.lock", "fifo",
      "warning: DIR/prefs.lock is not a regular file but a FIFO; saves lock the folder DIR instead", "prefs.lock"},
+    // Followed, the link would have made the lock file wherever it points.
+    {"LinkAtTheLock", "prefs.lock", "link",
+     "warning: DIR/prefs.lock is not a regular file but a link; saves lock the folder DIR instead", ""},
     {"FifoAtTheTemporaryName", "prefs.tmp", "fifo", "", ""},
-    // Written through, the link would have put the store's bytes into its target.
+    // Written through, the link would have put the store's bytes wherever it points.
     {"LinkAtTheTemporaryName", "prefs.tmp", "link", "", ""},
 };
 
@@ -535,7 +538,6 @@ TEST_P(InTheWayTest, IsKeptAsideOrStepsAroundAndEverySaveGoesThrough) {
     const InTheWay& w = GetParam();
     const std::string at = dir() + "/" + w.at;
     const std::string outside = m_scratch.file("outside");
-    writeBytes(outside, "not the store's");
     fs::remove(at);
     if (std::string(w.what) == "folder") fs::create_directories(at + "/inside");
     if (std::string(w.what) == "fifo") {
@@ -561,7 +563,7 @@ TEST_P(InTheWayTest, IsKeptAsideOrStepsAroundAndEverySaveGoesThrough) {
     EXPECT_EQ(again->origin(), FilePrefStore::Origin::MainFile);
     EXPECT_EQ(again->getInt("coins"), 1000);
     EXPECT_EQ(PrefFile::decode(readBytes(bakPath())).values.at("coins"), 999);
-    EXPECT_EQ(readBytes(outside), "not the store's");
+    EXPECT_FALSE(fs::exists(outside)); // nothing was made or written through a link
     if (*w.keptAs) {
         const std::string kept = dir() + "/" + w.keptAs;
         if (std::string(w.what) == "folder") EXPECT_TRUE(fs::is_directory(kept + "/inside"));
