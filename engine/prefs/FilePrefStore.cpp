@@ -140,6 +140,11 @@ Examined examine(const std::string& path) {
     return e;
 }
 
+// What is wrong with a file that is not Good or Missing, for its log line.
+std::string damage(const Examined& e) {
+    return (e.status == Status::Corrupt ? "is corrupt (" : "cannot be read (") + e.why + ")";
+}
+
 // Renames `path` to the first free `path.corrupt-<n>`. Empty with `why` on failure.
 std::string moveAside(const std::string& path, std::string& why) {
     for (int n = 1; n < 100000; ++n) {
@@ -305,8 +310,7 @@ void FilePrefStore::load() {
         return;
     }
 
-    std::string what = main.status == Status::Corrupt ? "is corrupt (" + main.why + ")"
-                                                      : "cannot be read (" + main.why + ")";
+    std::string what = damage(main);
     std::string asideWhy;
     std::string aside = moveAside(m_path, asideWhy);
     std::string kept = "kept aside as " + aside;
@@ -433,8 +437,6 @@ bool FilePrefStore::readForSave(const PrefValues& values, const PrefKeys& change
     }
     if (main.status != Status::Missing) {
         // Damaged since this process read it: kept like a damaged file found at load.
-        std::string what = main.status == Status::Corrupt ? "is corrupt (" + main.why + ")"
-                                                          : "cannot be read (" + main.why + ")";
         std::string asideWhy;
         std::string aside = moveAside(m_path, asideWhy);
         if (aside.empty()) {
@@ -442,7 +444,7 @@ bool FilePrefStore::readForSave(const PrefValues& values, const PrefKeys& change
             why = "the damaged " + m_path + " cannot be moved aside: " + asideWhy;
             return false;
         }
-        logError("preference file " + m_path + " " + what + "; kept aside as " + aside +
+        logError("preference file " + m_path + " " + damage(main) + "; kept aside as " + aside +
                  "; the values in memory are saved in its place");
     }
     // Nothing newer than what this process holds: every value of it, over the last good

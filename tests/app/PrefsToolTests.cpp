@@ -26,14 +26,6 @@ const std::string kExe = KERBLOOM_EXE;
 // Only a hang gets anywhere near this: every run here takes well under a second.
 constexpr int kHangLimitMs = 120000;
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
-}
-
 // The full path of a program on $PATH, or empty.
 std::string findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");

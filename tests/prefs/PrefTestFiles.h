@@ -21,6 +21,15 @@ inline void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The complete lines of `text`, without their '\n'.
+inline std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
 // Names in `dir` that start with `prefix`, sorted.
 inline std::vector<std::string> namesStartingWith(const std::string& dir, const std::string& prefix) {
     std::vector<std::string> names;

@@ -26,14 +26,6 @@ namespace {
 const std::string kWriter = KB_PREFS_WRITER;
 constexpr int kCannotDropRoot = 5;
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
-    return lines;
-}
-
 class PrefsProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
