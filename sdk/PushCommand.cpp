@@ -1,16 +1,14 @@
 #include "PushCommand.h"
 
+#include "PushFiles.h"
 #include "PushMessage.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,19 +23,6 @@ std::string pushUsage() {
 }
 
 namespace {
-
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Names sort by time, so the game delivers messages in the order they were sent.
 std::string uniqueStem() {
@@ -61,28 +46,8 @@ std::string writeInboxFile(const std::string& inboxDir, const std::string& text,
         return {};
     }
     std::string stem = uniqueStem();
-    std::string tmp = inboxDir + "/." + stem + ".tmp";
     std::string final = inboxDir + "/" + stem + ".json";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot create " + tmp + ": " + std::strerror(errno);
-        return {};
-    }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    int saved = errno;
-    ::close(fd);
-    if (!ok || ::rename(tmp.c_str(), final.c_str()) != 0) {
-        if (ok) saved = errno;
-        ::unlink(tmp.c_str());
-        error = "cannot write " + final + ": " + std::strerror(saved);
-        return {};
-    }
-    // The rename itself lasts only once the folder is on disk.
-    int dfd = ::open(inboxDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (!writeFileDurably(inboxDir + "/." + stem + ".tmp", final, text, error)) return {};
     return final;
 }
 
@@ -125,12 +90,19 @@ int pushCommand(const std::vector<std::string>& argsIn, const std::string& dataD
         } else if (opt == "--body" && !inapp) {
             m.body = value;
         } else if (opt == "--data" && !inapp) {
-            auto parsed = PushDictionary::parse(value, nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object()) {
+            // Inside the message the data is one level down: it may nest one level less.
+            constexpr int kDataDepth = PushMessage::kMaxDepth - 1;
+            PushJsonResult parsed = parsePushJson(value, kDataDepth);
+            if (parsed.tooDeep) {
+                err << "push: --data is nested deeper than " << kDataDepth
+                    << " levels; the game would reject the message\n";
+                return 2;
+            }
+            if (!parsed.value || !parsed.value->is_object()) {
                 err << "push: --data must be a JSON object, such as '{\"level\": 1}'\n";
                 return 2;
             }
-            m.data = std::move(parsed);
+            m.data = std::move(parsed.value);
         } else if (opt == "--button" && m.kind == PushMessageKind::Open) {
             if (value.empty()) {
                 err << "push: --button needs an action id\n";

@@ -1,6 +1,8 @@
 #include "PushMessage.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace kb::sdk {
 
@@ -10,8 +12,8 @@ using Json = nlohmann::ordered_json;
 
 PushParseResult fail(std::string why) { return {std::nullopt, std::move(why)}; }
 
-// Nesting depth outside strings. nlohmann's dump() recurses, so a deep document is refused before
-// it is parsed at all.
+// Nesting depth over the raw text, outside strings. The parser enforces the limit by itself; this
+// scan only makes a document that is both too deep and malformed further in count as too deep.
 bool tooDeep(std::string_view text, int limit) {
     int depth = 0;
     bool inString = false, escaped = false;
@@ -48,6 +50,77 @@ std::string parseErrorText(const std::exception& e) {
 }
 
 const char* typeName(const Json& j) { return j.type_name(); }
+
+// Builds the tree as nlohmann's own DOM parser does (a later duplicate key replaces the value and
+// keeps the first one's place), but stops at the first container past the depth limit.
+class DepthLimitedBuilder {
+  public:
+    explicit DepthLimitedBuilder(int maxDepth) : m_maxDepth(maxDepth) {}
+
+    bool null() { return add(Json(nullptr)); }
+    bool boolean(bool b) { return add(Json(b)); }
+    bool number_integer(Json::number_integer_t n) { return add(Json(n)); }
+    bool number_unsigned(Json::number_unsigned_t n) { return add(Json(n)); }
+    bool number_float(Json::number_float_t n, const Json::string_t&) { return add(Json(n)); }
+    bool string(Json::string_t& s) { return add(Json(std::move(s))); }
+    bool binary(Json::binary_t& b) { return add(Json::binary(std::move(b))); }
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool key(Json::string_t& k) {
+        m_slot = &(*m_open.back())[k];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
+        m_error = "not valid JSON: " + parseErrorText(e);
+        return false;
+    }
+
+    Json& root() { return m_root; }
+    const std::string& error() const { return m_error; }
+    bool tooDeep() const { return m_tooDeep; }
+
+  private:
+    // The next value goes to the root, the end of the open array, or the slot of the last key.
+    Json* place(Json&& j) {
+        if (m_open.empty()) {
+            m_root = std::move(j);
+            return &m_root;
+        }
+        Json& top = *m_open.back();
+        if (top.is_array()) {
+            top.push_back(std::move(j));
+            return &top.back();
+        }
+        *m_slot = std::move(j);
+        return m_slot;
+    }
+    bool add(Json&& j) {
+        place(std::move(j));
+        return true;
+    }
+    bool open(Json::value_t type) {
+        if (static_cast<int>(m_open.size()) >= m_maxDepth) {
+            m_tooDeep = true;
+            m_error = "nested deeper than " + std::to_string(m_maxDepth) + " levels";
+            return false;
+        }
+        m_open.push_back(place(Json(type)));
+        return true;
+    }
+    bool close() {
+        m_open.pop_back();
+        return true;
+    }
+
+    int m_maxDepth;
+    Json m_root;
+    std::vector<Json*> m_open; // the containers open at this point, outermost first
+    Json* m_slot = nullptr;
+    std::string m_error;
+    bool m_tooDeep = false;
+};
 
 // Outside text inside a log line: short, printable, one line.
 std::string printable(std::string_view s) {
@@ -95,18 +168,31 @@ std::string PushMessage::toJson() const {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+PushJsonResult parsePushJson(std::string_view text, int maxDepth) {
+    DepthLimitedBuilder builder(maxDepth);
+    PushJsonResult r;
+    try {
+        if (Json::sax_parse(text.begin(), text.end(), &builder)) {
+            r.value = std::move(builder.root());
+            return r;
+        }
+        r.error = builder.error().empty() ? "not valid JSON" : builder.error();
+    } catch (const std::exception& e) {
+        r.error = "not valid JSON: " + parseErrorText(e);
+    }
+    r.tooDeep = builder.tooDeep();
+    return r;
+}
+
 PushParseResult parsePushMessage(std::string_view text) {
     if (text.size() > PushMessage::kMaxBytes)
         return fail("too large (" + std::to_string(text.size()) + " bytes; the limit is " +
                     std::to_string(PushMessage::kMaxBytes) + ")");
-    if (tooDeep(text, PushMessage::kMaxDepth))
+    PushJsonResult parsed = parsePushJson(text, PushMessage::kMaxDepth);
+    if (!parsed.value && !parsed.tooDeep && tooDeep(text, PushMessage::kMaxDepth))
         return fail("nested deeper than " + std::to_string(PushMessage::kMaxDepth) + " levels");
-    Json j;
-    try {
-        j = Json::parse(text.begin(), text.end());
-    } catch (const std::exception& e) {
-        return fail("not valid JSON: " + parseErrorText(e));
-    }
+    if (!parsed.value) return fail(std::move(parsed.error));
+    const Json& j = *parsed.value;
     if (!j.is_object()) return fail(std::string("expected a JSON object, found ") + typeName(j));
 
     auto kindIt = j.find("kind");

@@ -6,7 +6,9 @@
 //   {"kind": "inapp", "click": "name"}                               an in-app message action
 // "body", "data" and "button" may be left out (or null); "click" may not. Any other field, a
 // wrong type, an unknown kind, more than kMaxBytes or deeper nesting than kMaxDepth is rejected.
-// This parser takes outside input: it never throws and never crashes, whatever the bytes.
+// This parser takes outside input: it never throws and never crashes, whatever the bytes. The depth
+// is counted while the text is parsed, so a deeply nested document never becomes a tree (copying,
+// printing and comparing a tree recurse, and 50,000 levels overflow the stack).
 #include "PushTypes.h"
 
 #include <cstddef>
@@ -41,5 +43,15 @@ struct PushParseResult {
 };
 
 [[nodiscard]] PushParseResult parsePushMessage(std::string_view text);
+
+struct PushJsonResult {
+    std::optional<PushDictionary> value;
+    std::string error;    // one line, when there is no value
+    bool tooDeep = false; // refused for its nesting alone
+};
+
+// Any JSON text as a tree, refused as soon as it opens more than `maxDepth` objects and arrays
+// inside one another (a lone scalar is depth 0, `{}` and `[]` are 1). Never throws.
+[[nodiscard]] PushJsonResult parsePushJson(std::string_view text, int maxDepth);
 
 } // namespace kb::sdk

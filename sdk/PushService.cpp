@@ -66,8 +66,9 @@ void PushService::startInit(const std::string& appId, const std::string& senderI
     m_pendingReceived = nullptr;
     m_pendingOpened = nullptr;
     m_pendingInApp = nullptr;
-    sdkLog(PushLogLevel::Verbose, "push: init with app id '" + appId + "'" +
-                                      (senderId.empty() ? std::string() : ", sender id '" + senderId + "'"));
+    sdkLog(PushLogLevel::Verbose,
+           "push: init with app id '" + logSafe(appId) + "'" +
+               (senderId.empty() ? std::string() : ", sender id '" + logSafe(senderId) + "'"));
 }
 
 void PushService::setHandlers(NotificationReceivedHandler received, NotificationOpenedHandler opened,
@@ -266,7 +267,7 @@ void PushService::flushWaiting() {
 void PushService::dispatch(const PushMessage& m, const std::string& notificationId) {
     ++m_delivered;
     sdkLog(PushLogLevel::Verbose,
-           std::string("push: delivering ") + pushMessageKindName(m.kind) + " message " + notificationId);
+           std::string("push: delivering ") + pushMessageKindName(m.kind) + " message " + logSafe(notificationId));
     switch (m.kind) {
     case PushMessageKind::Receive: {
         PushNotification n{{notificationId, m.body, m.data}, m_inFocus, true};

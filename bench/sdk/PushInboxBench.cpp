@@ -92,7 +92,7 @@ void BM_InboxFrame(benchmark::State& state) {
     state.counters["delivered_per_frame"] =
         benchmark::Counter(static_cast<double>(delivered) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_InboxFrame)->Arg(0)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InboxFrame)->Arg(0)->Arg(32)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMicrosecond);
 
 void BM_DrainBacklog(benchmark::State& state) {
     QuietLog quiet;

@@ -14,6 +14,17 @@ void log(std::string_view line);
 void logWarning(std::string_view message);
 void logError(std::string_view message);
 
+// Text from outside the game (a notification's body, a click name, a file name, a message's data)
+// as it goes into a log line: anything that could end the line, start a forged one, write a NUL or
+// drive a terminal comes out as an escape, and everything else — printable ASCII and well-formed
+// UTF-8 — exactly as it is, so the log's fixed lines read the same for ordinary text.
+//   \n \r \t      those three
+//   \xHH         other C0 controls, DEL, and every byte that is not part of well-formed UTF-8
+//   \uHHHH       C1 controls (U+0080-U+009F), the line and paragraph separators U+2028-U+2029, and
+//                the bidirectional embeddings, overrides and isolates (U+202A-U+202E, U+2066-U+2069)
+// A backslash stays as it is: the point is one line per line, not a reversible encoding.
+std::string logSafe(std::string_view text);
+
 using LogSinkFn = std::function<void(std::string_view)>;
 int addLogSink(LogSinkFn sink);
 void removeLogSink(int id);

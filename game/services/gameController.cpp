@@ -78,26 +78,28 @@ void gameController::PushInAppMessageTriggerExamples() {
 }
 
 // ---- static handlers: no controller state, so they outlive the controller's scene ----
+// What a message carries comes from outside the game: it reaches the log through logSafe(), so a
+// body cannot forge a line of its own; extraMessage keeps the text as it came.
 
 void gameController::HandleNotificationReceived(const sdk::PushNotification& notification) {
     const sdk::PushPayload& payload = notification.payload;
-    log("HandleNotificationReceived body: " + payload.body);
+    log("HandleNotificationReceived body: " + logSafe(payload.body));
     log(std::string("displayType: ") + sdk::pushDisplayTypeName(notification.displayType));
     extraMessage = "Notification received with text: " + payload.body;
     if (payload.additionalData)
-        log("[HandleNotificationReceived] message " + payload.body +
-            ", additionalData: " + sdk::Push::jsonText(*payload.additionalData));
+        log("[HandleNotificationReceived] message " + logSafe(payload.body) +
+            ", additionalData: " + logSafe(sdk::Push::jsonText(*payload.additionalData)));
     else
         log("[HandleNotificationReceived] Additional Data == null");
 }
 
 void gameController::HandleNotificationOpened(const sdk::PushOpenedResult& result) {
     const sdk::PushPayload& payload = result.notification.payload;
-    log("HandleNotificationOpened body: " + payload.body);
+    log("HandleNotificationOpened body: " + logSafe(payload.body));
     extraMessage = "Notification opened with text: " + payload.body;
     if (payload.additionalData)
-        log("[HandleNotificationOpened] message " + payload.body +
-            ", additionalData: " + sdk::Push::jsonText(*payload.additionalData));
+        log("[HandleNotificationOpened] message " + logSafe(payload.body) +
+            ", additionalData: " + logSafe(sdk::Push::jsonText(*payload.additionalData)));
     else
         log("[HandleNotificationOpened] Additional Data == null");
     // Tapping the notification itself is no deep link; only one of its buttons is.
@@ -110,7 +112,7 @@ void gameController::HandleNotificationOpened(const sdk::PushOpenedResult& resul
 
 void gameController::HandlerInAppMessageClicked(const sdk::InAppMessageAction& action) {
     std::string message = "In-App Message opened with action.clickName " + action.clickName;
-    log(message);
+    log(logSafe(message));
     extraMessage = message;
     if (action.clickName == "level") {
         prefs().setInt(state::kLevelOff, state::kDeepLinkPending);
@@ -124,8 +126,8 @@ void gameController::HandlerInAppMessageClicked(const sdk::InAppMessageAction& a
 // ---- observers: log only ----
 
 void gameController::Push_subscriptionObserver(const sdk::PushSubscriptionStateChanges& stateChanges) {
-    log("SUBSCRIPTION stateChanges: " + stateChanges.toString());
-    log("SUBSCRIPTION stateChanges.to.userId: " + stateChanges.to.userId);
+    log("SUBSCRIPTION stateChanges: " + logSafe(stateChanges.toString()));
+    log("SUBSCRIPTION stateChanges.to.userId: " + logSafe(stateChanges.to.userId));
     log(std::string("SUBSCRIPTION stateChanges.to.subscribed: ") + trueFalse(stateChanges.to.subscribed));
 }
 
@@ -138,9 +140,10 @@ void gameController::Push_permissionObserver(const sdk::PushPermissionStateChang
 
 void gameController::Push_emailSubscriptionObserver(
     const sdk::PushEmailSubscriptionStateChanges& stateChanges) {
-    log("EMAIL stateChanges.from.status: " + stateChanges.from.emailUserId + ", " +
-        stateChanges.from.emailAddress);
-    log("EMAIL stateChanges.to.status: " + stateChanges.to.emailUserId + ", " + stateChanges.to.emailAddress);
+    log("EMAIL stateChanges.from.status: " + logSafe(stateChanges.from.emailUserId) + ", " +
+        logSafe(stateChanges.from.emailAddress));
+    log("EMAIL stateChanges.to.status: " + logSafe(stateChanges.to.emailUserId) + ", " +
+        logSafe(stateChanges.to.emailAddress));
 }
 
 void gameController::describe(ClassBuilder<gameController>& c) {

@@ -1,13 +1,20 @@
 #include "SdkFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include "sdk/Push.h"
 #include "sdk/PushCommand.h"
 #include "sdk/PushInbox.h"
 #include "sdk/PushMessage.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 using namespace kb;
 using namespace kb::test;
@@ -137,6 +144,88 @@ TEST(PushMessageFormat, OutsideTextInAnErrorIsShortAndPrintable) {
         EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
 }
 
+std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(PushMessageFormat, NestingIsCountedWhileParsingSoNoDeepTreeIsBuilt) {
+    struct Case {
+        std::string text;
+        int limit;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"7", 0, true},                            // a lone value has no depth
+        {"[]", 1, true},                           // one level
+        {"[]", 0, false},                          //
+        {nested(16), 16, true},                    // at the limit
+        {nested(17), 16, false},                   // one past it
+        {R"({"a":{"b":[{"c":1}]}})", 4, true},      // objects and arrays both count
+        {R"({"a":{"b":[{"c":1}]}})", 3, false},     //
+        {nested(50'000), 16, false},               // the crash: refused at the 17th level
+        {std::string(50'000, '['), 16, false},     // and never closed
+        {R"({"s":"[[[[[[[[[[[[[[[[[[[[[["})", 1, true}, // brackets in a string do not count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40) + " limit " + std::to_string(c.limit));
+        auto r = sdk::parsePushJson(c.text, c.limit);
+        EXPECT_EQ(r.value.has_value(), c.accepted) << r.error;
+        EXPECT_EQ(r.tooDeep, !c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(r.error, "nested deeper than " + std::to_string(c.limit) + " levels");
+        }
+    }
+    auto m = sdk::parsePushMessage(R"({"kind":"receive","data":{"a":)" + nested(40) + "}}");
+    ASSERT_FALSE(m.message);
+    EXPECT_EQ(m.error, "nested deeper than 16 levels");
+}
+
+TEST(PushMessageFormat, TheDepthLimitedParserBuildsWhatTheLibrarysParserBuilds) {
+    for (const char* text : {R"({"z":1,"a":[true,null,{"k":"v"}],"n":-2.5e3,"u":18446744073709551615})",
+                             R"({"dup":1,"x":2,"dup":3})", // a later duplicate replaces the value in place
+                             R"(["\u00e9",{},[],"",0])", R"("text")", " \n{ } "}) {
+        SCOPED_TRACE(text);
+        auto r = sdk::parsePushJson(text, 16);
+        ASSERT_TRUE(r.value) << r.error;
+        auto expected = sdk::PushDictionary::parse(text);
+        EXPECT_EQ(*r.value, expected);
+        EXPECT_EQ(r.value->dump(), expected.dump()) << "the same order of keys";
+    }
+    for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "nul", "[1] x"}) {
+        auto r = sdk::parsePushJson(bad, 16);
+        EXPECT_FALSE(r.value) << bad;
+        EXPECT_FALSE(r.tooDeep) << bad;
+        EXPECT_EQ(r.error.rfind("not valid JSON", 0), 0u) << r.error;
+    }
+}
+
+TEST(LogSafe, ControlCharactersBecomeEscapesAndOrdinaryTextStaysExact) {
+    struct Case {
+        std::string text, logged;
+    };
+    const Case cases[] = {
+        {"New levels! 50% off (really) \\ ~", "New levels! 50% off (really) \\ ~"}, // printable ASCII as is
+        {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97"}, // UTF-8 as is
+        {"a\nerror: forged", "a\\nerror: forged"},  // a new line cannot start
+        {"a\r\tb", "a\\r\\tb"},                    //
+        {std::string("x\0y", 3), "x\\x00y"},         // no NUL byte
+        {"\x1b[2Jred\x7f", "\\x1b[2Jred\\x7f"},     // no terminal control
+        {"\xc2\x85\xc2\x9b", "\\u0085\\u009b"},  // C1 controls (NEL, CSI)
+        {"a\xe2\x80\xa8" "b\xe2\x80\xa9", "a\\u2028b\\u2029"}, // line and paragraph separators
+        {"\xe2\x80\xae" "evil\xe2\x81\xa6", "\\u202eevil\\u2066"}, // bidirectional overrides, isolates
+        {"\xff\xfe", "\\xff\\xfe"},                 // not UTF-8
+        {"\xc0\xaf", "\\xc0\\xaf"},                 // an overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},       // a surrogate
+        {"\xe2\x82", "\\xe2\\x82"},                 // cut short
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        std::string got = logSafe(c.text);
+        EXPECT_EQ(got, c.logged);
+        for (char ch : got)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << int(ch);
+    }
+}
+
 // ---- the command ----
 
 class PushCommandTest : public ::testing::Test {
@@ -221,6 +310,23 @@ TEST_F(PushCommandTest, AMessageTooLargeForTheGameIsRefusedBeforeItIsWritten) {
     EXPECT_EQ(run({"receive", "--body", std::string(PushMessage::kMaxBytes, 'x')}), 2);
     EXPECT_NE(err.str().find("would be rejected: too large"), std::string::npos);
     EXPECT_TRUE(filesIn(inbox()).empty());
+}
+
+TEST_F(PushCommandTest, DeepDataIsRefusedWhileParsingNotCopied) {
+    // The data sits one level inside the message, so it may nest one level less than a message.
+    const std::string at = "{\"a\":" + nested(PushMessage::kMaxDepth - 2) + "}";
+    const std::string past = "{\"a\":" + nested(PushMessage::kMaxDepth - 1) + "}";
+    ASSERT_EQ(run({"receive", "--data", at}), 0) << err.str();
+    auto files = filesIn(inbox());
+    ASSERT_EQ(files.size(), 1u);
+    auto back = sdk::parsePushMessage(readFile(inbox() + "/" + files[0]));
+    ASSERT_TRUE(back.message) << "the game takes what the tool writes: " << back.error;
+    fs::remove_all(inbox());
+    for (const std::string& deep : {past, "{\"a\":" + nested(50'000) + "}"}) {
+        EXPECT_EQ(run({"receive", "--body", "x", "--data", deep}), 2);
+        EXPECT_EQ(err.str(), "push: --data is nested deeper than 15 levels; the game would reject the message\n");
+        EXPECT_TRUE(filesIn(inbox()).empty());
+    }
 }
 
 TEST_F(PushCommandTest, AnUnwritableInboxIsAnErrorNotACrash) {
@@ -310,6 +416,253 @@ TEST_F(PushInboxTest, AFloodIsTakenInPortionsFrameByFrame) {
     EXPECT_EQ(inbox.poll(1).size(), sdk::PushInbox::kMaxPerPoll);
     EXPECT_EQ(inbox.poll(2).size(), 40 - sdk::PushInbox::kMaxPerPoll);
     EXPECT_TRUE(filesIn(dir()).empty());
+}
+
+// Everything in a folder, by the name it has there, links included (not followed).
+std::vector<std::string> entriesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool makeSocket(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(PushInboxTest, OnlyRegularFilesAreReadAndNoLinkIsFollowed) {
+    ScratchDir outside;
+    outside.write("message.json", R"({"kind":"inapp","click":"level"})");
+    outside.write("secret.txt", "top secret text");
+    fs::create_directories(dir());
+    struct Case {
+        const char* name;
+        const char* kind; // as the error line names it
+    };
+    const Case cases[] = {
+        {"link-message.json", "a symbolic link"}, // a good message outside: not delivered
+        {"link-text.json", "a symbolic link"},    // any file outside: not quoted in the log
+        {"link-nowhere.json", "a symbolic link"}, //
+        {"fifo.json", "a FIFO"},                  // would block a reader for ever
+        {"folder.json", "a folder"},              //
+        {"socket.json", "a socket"},              //
+    };
+    fs::create_symlink(outside.file("message.json"), dir() + "/link-message.json");
+    fs::create_symlink(outside.file("secret.txt"), dir() + "/link-text.json");
+    fs::create_symlink(outside.file("none.json"), dir() + "/link-nowhere.json");
+    ASSERT_EQ(::mkfifo((dir() + "/fifo.json").c_str(), 0644), 0);
+    data.write("push-inbox/folder.json/inner.json", R"({"kind":"receive"})");
+    ASSERT_TRUE(makeSocket(dir() + "/socket.json"));
+    put("real.json", R"({"kind":"receive","body":"real"})");
+
+    sdk::PushInbox inbox(dir(), 30);
+    auto got = inbox.poll(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message.body, "real");
+    std::vector<std::string> moved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(log.count(std::string("error: push inbox: rejected ") + c.name + ": " + c.kind +
+                            ", not a regular file (moved to rejected/)"),
+                  1);
+        moved.push_back(c.name);
+    }
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(entriesIn(inbox.rejectedDir()), moved) << "each moved aside as it is";
+    EXPECT_EQ(entriesIn(dir()), std::vector<std::string>{"rejected"});
+    EXPECT_EQ(readFile(outside.file("secret.txt")), "top secret text") << "what a link points at stays";
+    EXPECT_EQ(entriesIn(outside.path()), (std::vector<std::string>{"message.json", "secret.txt"}));
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(log.countStartingWith("error: "), 6);
+    EXPECT_TRUE(inbox.poll(2).empty());
+    EXPECT_EQ(log.countStartingWith("error: "), 6) << "one line each";
+}
+
+TEST_F(PushInboxTest, RejectedIsARealFolderInsideTheInbox) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& at, const ScratchDir& outside)> make;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"a link to a folder outside",
+         [](const std::string& at, const ScratchDir& o) {
+             fs::create_directories(o.file("elsewhere"));
+             fs::create_directory_symlink(o.file("elsewhere"), at);
+         },
+         "a symbolic link"},
+        {"a link to nothing",
+         [](const std::string& at, const ScratchDir& o) { fs::create_symlink(o.file("nothing"), at); },
+         "a symbolic link"},
+        {"a file", [](const std::string& at, const ScratchDir&) { std::ofstream(at) << "notes"; },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir outside;
+        fs::remove_all(dir());
+        log.clear();
+        put("bad.json", "{broken");
+        c.make(dir() + "/rejected", outside);
+        sdk::PushInbox inbox(dir(), 30);
+        EXPECT_TRUE(inbox.poll(1).empty());
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(inbox.rejectedDir())));
+        EXPECT_EQ(entriesIn(inbox.rejectedDir()), std::vector<std::string>{"bad.json"});
+        EXPECT_EQ(entriesIn(dir()), (std::vector<std::string>{"rejected", "rejected.displaced"}))
+            << "what held the name is kept aside";
+        if (fs::exists(outside.file("elsewhere"))) {
+            EXPECT_TRUE(fs::is_empty(outside.file("elsewhere")));
+        }
+        EXPECT_EQ(log.count(std::string("warning: push inbox: rejected is ") +
+                            (std::string(c.kind) == "not a regular file" ? "a regular file" : c.kind) +
+                            ", not a folder; moved it aside as rejected.displaced"),
+                  std::string(c.kind) == "not a regular file" ? 0 : 1);
+        EXPECT_EQ(log.countStartingWith("warning: push inbox: rejected is "), 1);
+        EXPECT_EQ(log.countStartingWith("error: push inbox: rejected bad.json: not valid JSON"), 1);
+    }
+}
+
+TEST_F(PushInboxTest, ABacklogPastTheQueueComesOutInNameOrderEachMessageOnce) {
+    // More than the queue holds, written in a scrambled order.
+    const size_t total = sdk::PushInbox::kMaxQueued + 300;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < total; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "m%06zu.json", (i * 7919) % total);
+        names.push_back(name);
+        put(name, R"({"kind":"receive"})");
+    }
+    std::sort(names.begin(), names.end());
+    sdk::PushInbox inbox(dir(), 30);
+    std::vector<std::string> delivered;
+    for (int64_t frame = 1; frame < 2000 && delivered.size() < total; ++frame) {
+        auto got = inbox.poll(frame);
+        EXPECT_LE(got.size(), sdk::PushInbox::kMaxPerPoll);
+        EXPECT_LE(inbox.queued(), sdk::PushInbox::kMaxQueued);
+        for (auto& m : got)
+            delivered.push_back(m.fileName);
+    }
+    EXPECT_EQ(delivered, names);
+    EXPECT_TRUE(filesIn(dir()).empty());
+}
+
+TEST_F(PushInboxTest, AMessageThatCannotBeRemovedIsDeliveredOnceOverManyRuns) {
+    put("m.json", R"({"kind":"inapp","click":"level"})");
+    ReadOnlyFolder readOnly(dir());
+    if (!readOnly.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
+    int delivered = 0;
+    for (int run = 0; run < 3; ++run) {
+        sdk::PushInbox inbox(dir(), 30);
+        for (int64_t frame = 1; frame <= 40; ++frame)
+            delivered += static_cast<int>(inbox.poll(frame).size());
+        EXPECT_EQ(inbox.deliveryRecord().size(), 1u);
+    }
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(log.countStartingWith("error: push inbox: cannot remove m.json ("), 1);
+    EXPECT_EQ(log.countStartingWith("error: "), 1) << "later runs know it and say nothing: " << ::testing::PrintToString(log.lines());
+
+    // Once the file can go, the record forgets it.
+    readOnly.release();
+    fs::remove(dir() + "/m.json");
+    sdk::PushInbox inbox(dir(), 30);
+    inbox.poll(1);
+    EXPECT_EQ(inbox.deliveryRecord().size(), 0u);
+    EXPECT_FALSE(fs::exists(inbox.deliveryRecord().path()));
+    put("m.json", R"({"kind":"inapp","click":"car"})");
+    EXPECT_EQ(inbox.poll(2).size(), 1u) << "a new message of the same name is new";
+}
+
+TEST_F(PushInboxTest, AMessageThatCanBeNeitherRemovedNorRecordedIsNotDelivered) {
+    put("m.json", R"({"kind":"inapp","click":"level"})");
+    fs::create_directories(dir() + ".delivered.tmp"); // where the record's temp file would go
+    ReadOnlyFolder readOnly(dir());
+    if (!readOnly.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
+    for (int run = 0; run < 2; ++run) {
+        sdk::PushInbox inbox(dir(), 30);
+        EXPECT_TRUE(inbox.poll(1).empty());
+    }
+    EXPECT_EQ(log.countStartingWith("error: push inbox: cannot remove m.json ("), 2);
+    for (const std::string& line : log.lines())
+        EXPECT_NE(line.find("nor record its delivery"), std::string::npos) << line;
+}
+
+TEST(PushDeliveryRecordFile, WhatIsWrittenReadsBackAndDamageIsDropped) {
+    using Entry = sdk::PushDeliveryRecord::Entry;
+    const std::vector<Entry> entries = {
+        {"01798-1-0000.json", 32, 0x622f6de68ff51581ull},
+        {"with space and 100%.json", 0, 0},
+        {"new\nline.json", 7, ~0ull},
+        {"\xff\xc3\xa9.json", 65536, 42},
+    };
+    std::string text = sdk::PushDeliveryRecord::encode(entries);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << "one line per entry after the header";
+    std::string problem;
+    EXPECT_EQ(sdk::PushDeliveryRecord::decode(text, problem), entries);
+    EXPECT_EQ(problem, "");
+
+    struct Case {
+        std::string text;
+        size_t kept;
+        const char* problem;
+    };
+    std::string header = text.substr(0, text.find('\n') + 1);
+    const Case cases[] = {
+        {"", 0, "line 0 is missing: the file is empty"},
+        {"prefs 1\n" + text.substr(header.size()), 0, "line 1 is not the record's header"},
+        {header + "zz 1 a.json\n" + text.substr(header.size()), 4, "line 2 is damaged"},
+        {header + "00 1 %zz.json\n", 0, "line 2 is damaged"},
+        {header + "00 1 a/b.json\n", 0, "line 2 is damaged"},
+        {text.substr(0, text.size() - 1), 3, "line 5 is cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        problem.clear();
+        EXPECT_EQ(sdk::PushDeliveryRecord::decode(c.text, problem).size(), c.kept);
+        EXPECT_EQ(problem, c.problem);
+    }
+
+    std::vector<Entry> many;
+    for (size_t i = 0; i < sdk::PushDeliveryRecord::kMaxEntries + 10; ++i)
+        many.push_back({std::string("m").append(std::to_string(i)).append(".json"), i, i});
+    EXPECT_EQ(sdk::PushDeliveryRecord::decode(sdk::PushDeliveryRecord::encode(many), problem).size(),
+              sdk::PushDeliveryRecord::kMaxEntries)
+        << "bounded however long the file";
+}
+
+TEST(PushDeliveryRecordFile, ItIsBoundedAndADamagedFileIsSaidOnceAndKeptWhatCanBeRead) {
+    ScratchDir d;
+    LogCapture log;
+    d.write("record", "kerbloom push-inbox delivered 1\n00000000000000aa 3 a.json\nbroken\n");
+    sdk::PushDeliveryRecord record(d.file("record"));
+    EXPECT_EQ(record.size(), 1u);
+    EXPECT_TRUE(record.contains({"a.json", 3, 0xaa}));
+    EXPECT_FALSE(record.contains({"a.json", 3, 0xab})) << "the same name with other bytes is another message";
+    EXPECT_EQ(log.countStartingWith("warning: push inbox: the record of delivered messages "), 1);
+    std::string error;
+    ASSERT_EQ(record.add({{"b.json", 1, 1}, {"c.json", 2, 2}}, error), 2u) << error;
+    EXPECT_EQ(sdk::PushDeliveryRecord(d.file("record")).size(), 3u) << "written as they came";
+
+    std::vector<sdk::PushDeliveryRecord::Entry> almost;
+    for (size_t i = 1; i < sdk::PushDeliveryRecord::kMaxEntries; ++i)
+        almost.push_back({std::string("m").append(std::to_string(i)).append(".json"), 1, i});
+    d.write("full", sdk::PushDeliveryRecord::encode(almost));
+    sdk::PushDeliveryRecord full(d.file("full"));
+    EXPECT_EQ(full.add({{"last.json", 1, 1}, {"past.json", 2, 2}}, error), 1u) << "only what fits";
+    EXPECT_EQ(error, "it is full");
+    EXPECT_TRUE(full.full());
+    EXPECT_EQ(full.add({{"more.json", 1, 1}}, error), 0u);
+    EXPECT_EQ(sdk::PushDeliveryRecord(d.file("full")).size(), sdk::PushDeliveryRecord::kMaxEntries)
+        << "bounded on disk too";
 }
 
 // ---- the service ----
