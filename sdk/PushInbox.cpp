@@ -59,11 +59,16 @@ bool renameToFreeName(int fromDir, const std::string& from, int toDir, const std
     return false;
 }
 
-// Reads all of an open regular file, up to `limit` + 1 bytes (one more tells it is too large).
-bool readUpTo(int fd, size_t limit, std::string& text) {
-    text.resize(limit + 1);
+// Reads all of an open regular file, up to `limit` + 1 bytes (one more tells it is too large),
+// starting with room for the size it had a moment ago.
+bool readUpTo(int fd, size_t limit, size_t expected, std::string& text) {
+    text.resize(std::min(limit, expected) + 1);
     size_t got = 0;
-    while (got < text.size()) {
+    for (;;) {
+        if (got == text.size()) {
+            if (text.size() > limit) break;
+            text.resize(std::min(limit + 1, text.size() * 2));
+        }
         ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -202,7 +207,7 @@ PushDeliveryRecord::PushDeliveryRecord(std::string path) : m_path(std::move(path
         logWarning("push inbox: " + logSafe(m_path) + " is not a regular file; it is ignored");
         return;
     }
-    if (!readUpTo(fd.get(), kMaxRecordBytes, text) || text.size() > kMaxRecordBytes) {
+    if (!readUpTo(fd.get(), kMaxRecordBytes, static_cast<size_t>(st.st_size), text) || text.size() > kMaxRecordBytes) {
         logWarning("push inbox: cannot read " + logSafe(m_path) + ": unreadable or too large; it is ignored");
         return;
     }
@@ -275,8 +280,10 @@ PushInbox::PushInbox(std::string dir, int listEveryFrames)
 PushInbox::~PushInbox() { forget(); }
 
 void PushInbox::forget() {
-    if (m_look && m_look->dir) ::closedir(m_look->dir);
+    if (m_stream) ::closedir(m_stream);
+    m_stream = nullptr;
     m_look.reset();
+    m_rejectedFd.reset();
     m_fd.reset();
     m_queue.clear();
     m_takenDuringLook.clear();
@@ -305,15 +312,17 @@ bool PushInbox::openFolder() {
 }
 
 void PushInbox::beginLook() {
-    int fd = ::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (!d) {
-        if (fd >= 0) ::close(fd);
-        return;
+    if (m_stream) {
+        ::rewinddir(m_stream);
+    } else {
+        int fd = ::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_stream = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!m_stream) {
+            if (fd >= 0) ::close(fd);
+            return;
+        }
     }
-    m_look.emplace();
-    m_look->dir = d;
-    m_look->number = ++m_listings;
+    m_look.emplace(++m_listings);
     m_lastMtime = m_mtime;
     m_lookAgain = false;
     m_takenDuringLook.clear();
@@ -324,7 +333,7 @@ void PushInbox::continueLook(int64_t frame) {
     Look& look = *m_look;
     for (size_t n = 0; n < kListPerPoll; ++n) {
         errno = 0;
-        const dirent* e = ::readdir(look.dir);
+        const dirent* e = ::readdir(m_stream);
         if (!e) {
             if (errno != 0) m_lookAgain = true; // a read error: look again rather than lose a name
             endLook(frame);
@@ -352,7 +361,6 @@ void PushInbox::continueLook(int64_t frame) {
 void PushInbox::endLook(int64_t frame) {
     Look look = std::move(*m_look);
     m_look.reset();
-    ::closedir(look.dir);
     for (const std::string& name : m_takenDuringLook)
         look.found.erase(name);
     m_takenDuringLook.clear();
@@ -437,7 +445,7 @@ std::optional<PushInbox::Taken> PushInbox::take(const std::string& name) {
         return std::nullopt;
     }
     std::string text;
-    bool readOk = readUpTo(fd.get(), PushMessage::kMaxBytes, text);
+    bool readOk = readUpTo(fd.get(), PushMessage::kMaxBytes, static_cast<size_t>(st.st_size), text);
     int readErr = errno;
     fd.reset();
     if (!readOk) {
@@ -467,28 +475,40 @@ std::optional<PushInbox::Taken> PushInbox::take(const std::string& name) {
     return Taken{{name, std::move(*r.message)}, entry, errnoText(e)};
 }
 
-// rejected/ as a real folder inside the inbox, opened without following a link.
-UniqueFd PushInbox::rejectedFolder() {
+// rejected/ as a real folder inside the inbox, opened without following a link; the descriptor
+// is kept while the folder of that name is the one it was.
+int PushInbox::rejectedFolder() {
     const int dir = m_fd.get();
-    if (::mkdirat(dir, kRejected, 0755) != 0 && errno != EEXIST) return {};
     struct stat st;
-    if (::fstatat(dir, kRejected, &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (m_rejectedFd && ::fstatat(dir, kRejected, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        static_cast<uint64_t>(st.st_dev) == m_rejectedDev && static_cast<uint64_t>(st.st_ino) == m_rejectedIno)
+        return m_rejectedFd.get();
+    m_rejectedFd.reset();
+    if (::mkdirat(dir, kRejected, 0755) != 0 && errno != EEXIST) return -1;
+    if (::fstatat(dir, kRejected, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
     if (!S_ISDIR(st.st_mode)) {
         std::string aside = "rejected.displaced";
         bool moved = renameToFreeName(dir, kRejected, dir, aside, "");
         logWarning(std::string("push inbox: rejected is ") + kindOf(st.st_mode) + ", not a folder; " +
                    (moved ? "moved it aside as rejected.displaced" : "cannot move it aside"));
-        if (!moved || ::mkdirat(dir, kRejected, 0755) != 0) return {};
+        if (!moved || ::mkdirat(dir, kRejected, 0755) != 0) return -1;
     }
-    return UniqueFd(::openat(dir, kRejected, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    m_rejectedFd.reset(::openat(dir, kRejected, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_rejectedFd || ::fstat(m_rejectedFd.get(), &st) != 0) {
+        m_rejectedFd.reset();
+        return -1;
+    }
+    m_rejectedDev = static_cast<uint64_t>(st.st_dev);
+    m_rejectedIno = static_cast<uint64_t>(st.st_ino);
+    return m_rejectedFd.get();
 }
 
 void PushInbox::reject(const std::string& name, const std::string& why, bool isFolder) {
     ++m_rejected;
     const int dir = m_fd.get();
     std::string where;
-    UniqueFd rejected = rejectedFolder();
-    if (rejected && renameToFreeName(dir, name, rejected.get(), name, std::string(kSuffix))) {
+    int rejected = rejectedFolder();
+    if (rejected >= 0 && renameToFreeName(dir, name, rejected, name, std::string(kSuffix))) {
         where = "moved to rejected/";
     } else if (::unlinkat(dir, name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0) {
         where = "removed";

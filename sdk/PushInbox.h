@@ -100,8 +100,8 @@ class PushInbox {
 
   private:
     struct Look {
-        DIR* dir = nullptr;
-        int number = 0;
+        explicit Look(int n) : number(n) {}
+        int number;
         std::set<std::string> found; // the kMaxQueued first names
         bool more = false;           // names past those were left for a later look
     };
@@ -120,7 +120,7 @@ class PushInbox {
     std::optional<Taken> take(const std::string& name);
     void hand(std::vector<Taken>& taken, std::vector<InboxMessage>& out);
     void reject(const std::string& name, const std::string& why, bool isFolder = false);
-    UniqueFd rejectedFolder();
+    int rejectedFolder();
     void markStuck(const std::string& name);
 
     std::string m_dir;
@@ -128,6 +128,9 @@ class PushInbox {
     PushDeliveryRecord m_record;
     UniqueFd m_fd; // the inbox folder, while it is there
     uint64_t m_dev = 0, m_ino = 0;
+    DIR* m_stream = nullptr; // its listing, rewound for each look
+    UniqueFd m_rejectedFd;   // rejected/, while it is the folder of that name
+    uint64_t m_rejectedDev = 0, m_rejectedIno = 0;
     std::optional<std::pair<int64_t, int64_t>> m_lastMtime; // at the start of the last look
     std::pair<int64_t, int64_t> m_mtime{0, 0};
     bool m_lookAgain = true;

@@ -530,6 +530,21 @@ TEST_F(PushInboxTest, RejectedIsARealFolderInsideTheInbox) {
         EXPECT_EQ(log.countStartingWith("warning: push inbox: rejected is "), 1);
         EXPECT_EQ(log.countStartingWith("error: push inbox: rejected bad.json: not valid JSON"), 1);
     }
+
+    // Swapped for a link while the game runs, after the inbox has used the real folder.
+    ScratchDir outside;
+    fs::remove_all(dir());
+    sdk::PushInbox inbox(dir(), 1);
+    put("one.json", "{broken");
+    inbox.poll(1);
+    ASSERT_EQ(entriesIn(inbox.rejectedDir()), std::vector<std::string>{"one.json"});
+    fs::rename(inbox.rejectedDir(), outside.file("moved-away"));
+    fs::create_directory_symlink(outside.file("moved-away"), inbox.rejectedDir());
+    put("two.json", "{broken");
+    inbox.poll(2);
+    EXPECT_EQ(entriesIn(outside.file("moved-away")), std::vector<std::string>{"one.json"});
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(inbox.rejectedDir())));
+    EXPECT_EQ(entriesIn(inbox.rejectedDir()), std::vector<std::string>{"two.json"});
 }
 
 TEST_F(PushInboxTest, ABacklogPastTheQueueComesOutInNameOrderEachMessageOnce) {
