@@ -46,8 +46,8 @@ struct SdkConfig {
     double rewardAmount = 10;
     std::vector<VideoPlacementConfig> videoPlacements = {{"video", false}, {"rewardedVideo", true}};
 
-    // Push inbox: the directory's mtime is looked at every frame; a full listing happens when it
-    // changed, and at least every this many frames (coarse mtimes on some file systems).
+    // Push inbox: the directory's mtime is looked at every frame; the folder is read again when it
+    // changed, and this many frames after the last reading ended (coarse mtimes on some file systems).
     int pushListEveryFrames = 30;
 
     // What the app-services dependency check completes with, after this much work on its thread.
