@@ -405,6 +405,8 @@ void PushInbox::hand(std::vector<Taken>& taken, std::vector<InboxMessage>& out) 
                 continue;
             }
             logError(why + "; delivering it once");
+            // The look under way may have passed its name before the record had it.
+            if (m_look) m_recordSeen.insert(t.message.fileName);
         }
         out.push_back(std::move(t.message));
     }

@@ -571,30 +571,49 @@ TEST_F(PushInboxTest, ABacklogPastTheQueueComesOutInNameOrderEachMessageOnce) {
     EXPECT_TRUE(filesIn(dir()).empty());
 }
 
-TEST_F(PushInboxTest, AMessageThatCannotBeRemovedIsDeliveredOnceOverManyRuns) {
-    put("m.json", R"({"kind":"inapp","click":"level"})");
-    ReadOnlyFolder readOnly(dir());
-    if (!readOnly.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
-    int delivered = 0;
-    for (int run = 0; run < 3; ++run) {
-        sdk::PushInbox inbox(dir(), 30);
-        for (int64_t frame = 1; frame <= 40; ++frame)
-            delivered += static_cast<int>(inbox.poll(frame).size());
-        EXPECT_EQ(inbox.deliveryRecord().size(), 1u);
-    }
-    EXPECT_EQ(delivered, 1);
-    EXPECT_EQ(log.countStartingWith("error: push inbox: cannot remove m.json ("), 1);
-    EXPECT_EQ(log.countStartingWith("error: "), 1) << "later runs know it and say nothing: " << ::testing::PrintToString(log.lines());
+TEST_F(PushInboxTest, MessagesThatCannotBeRemovedAreDeliveredOnceOverManyRuns) {
+    struct Case {
+        size_t files;
+        int listEvery;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 30, "one message"},
+        // Longer than a frame's listing, read again every frame: deliveries recorded while a
+        // look is under way must not be forgotten at its end.
+        {sdk::PushInbox::kListPerPoll + 100, 1, "a folder read over several frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(dir());
+        fs::remove(dir() + ".delivered");
+        log.clear();
+        for (size_t i = 0; i < c.files; ++i)
+            put(std::string("m").append(std::to_string(1000 + i)).append(".json"), R"({"kind":"inapp","click":"level"})");
+        ReadOnlyFolder readOnly(dir());
+        if (!readOnly.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
+        size_t delivered = 0;
+        for (int run = 0; run < 3; ++run) {
+            sdk::PushInbox inbox(dir(), c.listEvery);
+            for (int64_t frame = 1; frame <= 100; ++frame)
+                delivered += inbox.poll(frame).size();
+            EXPECT_EQ(inbox.deliveryRecord().size(), c.files);
+        }
+        EXPECT_EQ(delivered, c.files);
+        EXPECT_EQ(log.countStartingWith("error: push inbox: cannot remove m"), static_cast<int>(c.files));
+        EXPECT_EQ(log.countStartingWith("error: "), static_cast<int>(c.files)) << "later runs know them and say nothing";
 
-    // Once the file can go, the record forgets it.
-    readOnly.release();
-    fs::remove(dir() + "/m.json");
-    sdk::PushInbox inbox(dir(), 30);
-    inbox.poll(1);
-    EXPECT_EQ(inbox.deliveryRecord().size(), 0u);
-    EXPECT_FALSE(fs::exists(inbox.deliveryRecord().path()));
-    put("m.json", R"({"kind":"inapp","click":"car"})");
-    EXPECT_EQ(inbox.poll(2).size(), 1u) << "a new message of the same name is new";
+        // Once the files can go, the record forgets them.
+        readOnly.release();
+        for (size_t i = 0; i < c.files; ++i)
+            fs::remove(std::string(dir()).append("/m").append(std::to_string(1000 + i)).append(".json"));
+        sdk::PushInbox inbox(dir(), c.listEvery);
+        inbox.poll(1);
+        EXPECT_EQ(inbox.deliveryRecord().size(), 0u);
+        EXPECT_FALSE(fs::exists(inbox.deliveryRecord().path()));
+        put("m1000.json", R"({"kind":"inapp","click":"car"})");
+        EXPECT_EQ(inbox.poll(2).size(), 1u) << "a new message of the same name is new";
+    }
 }
 
 TEST_F(PushInboxTest, AMessageThatCanBeNeitherRemovedNorRecordedIsNotDelivered) {
