@@ -5,6 +5,8 @@
 #include "engine/prefs/FilePrefStore.h"
 #include "engine/prefs/PrefFile.h"
 
+#include "bench/BenchDir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,25 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchDir {
-public:
-    BenchDir() {
-        const char* base = std::getenv("KB_BENCH_DIR");
-        std::string tmpl = ((base && *base) ? fs::path(base) : fs::temp_directory_path()).string() +
-                           "/kerbloom-bench-XXXXXX";
-        m_path = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using kb::bench::BenchDir;
 
 // Keys shaped like the game's: a dozen names and the per-car flags.
 kb::PrefValues gameLike(int count) {

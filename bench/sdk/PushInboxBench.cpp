@@ -8,6 +8,8 @@
 #include "engine/core/Log.h"
 #include "sdk/PushInbox.h"
 
+#include "bench/BenchDir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -20,25 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchDir {
-  public:
-    BenchDir() {
-        const char* base = std::getenv("KB_BENCH_DIR");
-        std::string tmpl = ((base && *base) ? fs::path(base) : fs::temp_directory_path()).string() +
-                           "/kerbloom-bench-XXXXXX";
-        m_path = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        if (!m_path.empty()) fs::remove_all(m_path, ec);
-    }
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    const std::string& path() const { return m_path; }
-
-  private:
-    std::string m_path;
-};
+using kb::bench::BenchDir;
 
 // Messages as the push tool writes them: names that sort by the time they were sent.
 class Sender {
