@@ -1,0 +1,106 @@
+// Frames of the game as `kerbloom --headless --autopilot` plays it, timed one by one: the median
+// frame against the worst frame that loaded no scene (a frame that plans a course counts; the
+// frame whose end replaces the scene does not). Starting on a later level ("clear" set before the
+// splash) brings the long courses, whose plans are the largest, into the same number of frames.
+#include "app/AttractMode.h"
+#include "app/GameSetup.h"
+#include "app/Options.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+#include "game/level/AutopilotDriver.h"
+#include "game/state/GameState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kb;
+using Clock = std::chrono::steady_clock;
+
+struct ScratchData {
+    std::string path;
+    ScratchData() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kerbloom-bench-XXXXXX").string();
+        path = mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
+    ~ScratchData() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+// Marks the frames whose end replaced the scene.
+class LoadWatch final : public EngineSystem {
+public:
+    void sceneUnloaded(const std::string&) override { loaded = true; }
+    bool loaded = false;
+};
+
+void BM_AttractFrames(benchmark::State& state) {
+    ScratchData data;
+    app::Options o;
+    o.headless = true;
+    o.autopilot = true;
+    o.dataDir = data.path;
+    o.ads = "none";
+    std::string error;
+    int sink = addLogSink([](std::string_view) {});
+    std::unique_ptr<Engine> game = app::makeHeadlessGame(o, error);
+    if (!game) {
+        state.SkipWithError(error.c_str());
+        removeLogSink(sink);
+        return;
+    }
+    game->prefs().setInt(state::kClear, static_cast<int32_t>(state.range(0)));
+    game->addSystem(std::make_unique<app::AttractMode>());
+    game::installAutopilot(*game);
+    auto watch = std::make_unique<LoadWatch>();
+    LoadWatch& loads = *watch;
+    game->addSystem(std::move(watch));
+    game->loadSceneNow(std::string(state::kSplash));
+
+    std::vector<double> all, notLoad;
+    all.reserve(static_cast<size_t>(state.max_iterations));
+    notLoad.reserve(static_cast<size_t>(state.max_iterations));
+    int64_t worstAt = 0, frame = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        loads.loaded = false;
+        auto t0 = Clock::now();
+        game->step();
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        ++frame;
+        all.push_back(s);
+        if (loads.loaded) continue;
+        notLoad.push_back(s);
+        if (s > worst) {
+            worst = s;
+            worstAt = frame;
+        }
+    }
+    std::sort(all.begin(), all.end());
+    const double median = all.empty() ? 0 : all[all.size() / 2];
+    state.counters["median_us"] = benchmark::Counter(median * 1e6);
+    state.counters["worst_not_load_us"] = benchmark::Counter(worst * 1e6);
+    state.counters["worst_at_frame"] = benchmark::Counter(static_cast<double>(worstAt));
+    state.counters["worst_over_median"] = benchmark::Counter(median > 0 ? worst / median : 0);
+    state.counters["levels_cleared"] =
+        benchmark::Counter(static_cast<double>(game->prefs().getInt(state::kClear) - state.range(0)));
+    game.reset();
+    removeLogSink(sink);
+}
+// 200 s of play from the splash: the first levels; and the same from level 55 on.
+BENCHMARK(BM_AttractFrames)->Arg(1)->Arg(55)->Iterations(12000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
