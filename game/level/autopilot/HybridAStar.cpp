@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <queue>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace kb::game::autopilot {
 
@@ -28,7 +27,363 @@ constexpr float kRsRange = 30.0f;     // try a Reeds-Shepp word when the goal is
 constexpr int kRsCandidates = 8;
 constexpr float kStartMargin = 0.03f;
 
+using Clock = std::chrono::steady_clock;
+
+// Search states (position bin, heading bin, direction) and what the search knows of each: the
+// cheapest way found so far and whether it has been expanded. Open addressing on a power-of-two
+// table: the search asks about every arc it drives, and a node-based map spent most of its time
+// missing the cache.
+class StateTable {
+public:
+    struct State {
+        float bestG = std::numeric_limits<float>::infinity();
+        bool closed = false;
+    };
+
+    explicit StateTable(size_t expected) {
+        size_t n = 64;
+        while (n < expected * 2) n *= 2;
+        m_keys.assign(n, kEmpty);
+        m_states.assign(n, {});
+    }
+
+    State& operator[](uint64_t key) {
+        if ((m_used + 1) * 2 > m_keys.size()) grow();
+        size_t i = slotOf(key);
+        if (m_keys[i] == kEmpty) {
+            m_keys[i] = key;
+            ++m_used;
+        }
+        return m_states[i];
+    }
+    const State* find(uint64_t key) const {
+        size_t i = slotOf(key);
+        return m_keys[i] == kEmpty ? nullptr : &m_states[i];
+    }
+
+private:
+    // Keys keep the top bits clear (16-bit bins shifted by at most 32), so all ones is free.
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+
+    size_t slotOf(uint64_t key) const {
+        const size_t mask = m_keys.size() - 1;
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (m_keys[i] != kEmpty && m_keys[i] != key) i = (i + 1) & mask;
+        return i;
+    }
+    void grow() {
+        std::vector<uint64_t> keys(m_keys.size() * 2, kEmpty);
+        std::vector<State> states(keys.size());
+        keys.swap(m_keys);
+        states.swap(m_states);
+        for (size_t j = 0; j < keys.size(); ++j)
+            if (keys[j] != kEmpty) {
+                size_t i = slotOf(keys[j]);
+                m_keys[i] = keys[j];
+                m_states[i] = states[j];
+            }
+    }
+
+    std::vector<uint64_t> m_keys;
+    std::vector<State> m_states;
+    size_t m_used = 0;
+};
+
 } // namespace
+
+// One search over one context, in the stages of an expansion: take the cheapest open node, maybe
+// finish with a Reeds-Shepp tail from it, drive its arcs, and at the end read the path back.
+struct HybridAStar::Search {
+    Search(const HybridAStar& planner, const Pose& startRear, int startDirection, const LegGoal& goal,
+           const GoalDistance& guide, const SearchSettings& settings, const std::vector<OrientedBox>& keepOut);
+    LegResult run();
+
+private:
+    bool counted();
+    bool tailDue(const Node& node, float f) const;
+    bool expand(int idx);
+    bool driveArc(int idx, int dir, int level);
+    bool tryTail(int idx);
+    bool tailClear(const Pose& from, const RsPath& word, std::vector<LegPoint>& pts) const;
+    float wordCost(const RsPath& word, int direction) const;
+    bool intoBay(const Pose& from, std::vector<LegPoint>& out) const;
+    void reconstruct(int from);
+
+    uint64_t keyOf(const Pose& p, int dir) const;
+    float heuristic(const Pose& rear) const;
+    bool passed(const Pose& rear, int dir) const;
+    bool nearStaging(const Pose& rear, int dir) const;
+    bool blocked(const Pose& rear, float margin) const { return a.blocked(rear, keepOut, margin); }
+
+    const HybridAStar& a;
+    const Pose startRear;
+    const int startDirection;
+    const LegGoal& goal;
+    const GoalDistance& guide;
+    const SearchSettings& settings;
+    const std::vector<OrientedBox>& keepOut;
+    const Clock::time_point started = Clock::now();
+    const int levels;
+    const int samples;  // collision samples along one arc
+    float firstMargin;  // for the arcs that leave the start
+
+    LegResult result;
+    std::vector<Node> nodes;
+    StateTable states;
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    // The goal reached part-way along an arc, or by a Reeds-Shepp tail after node `goalNode`.
+    int goalNode = -1;
+    std::vector<LegPoint> tail;
+};
+
+namespace {
+// Most legs end after a few thousand expansions: start small and let the tables grow.
+size_t expectedNodes(const SearchSettings& s) { return static_cast<size_t>(std::min(s.maxExpansions, 4000)) * 4; }
+} // namespace
+
+HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int direction, const LegGoal& legGoal,
+                            const GoalDistance& distance, const SearchSettings& searchSettings,
+                            const std::vector<OrientedBox>& avoid)
+    : a(planner), startRear(start), startDirection(direction), goal(legGoal), guide(distance), settings(searchSettings),
+      keepOut(avoid), levels(std::max(1, searchSettings.steerLevels)),
+      samples(std::max(1, static_cast<int>(std::ceil(searchSettings.step / searchSettings.sampleStep)))),
+      states(expectedNodes(searchSettings)) {
+    // A car that stands closer to a wall than the margin (after a knock, or stopped short) may leave
+    // closer than that; anywhere else the first arc keeps the margin like the rest.
+    firstMargin = blocked(startRear, a.m_margin) ? kStartMargin : a.m_margin;
+    nodes.reserve(expectedNodes(settings));
+    Node first;
+    first.pose = startRear;
+    first.direction = startDirection;
+    nodes.push_back(first);
+    open.push({heuristic(startRear), 0});
+}
+
+uint64_t HybridAStar::Search::keyOf(const Pose& p, int dir) const {
+    const float cell = settings.cellSize;
+    const int bins = settings.headingBins;
+    auto ix = static_cast<uint64_t>(static_cast<int64_t>(std::floor((p.x - a.m_map.minX()) / cell)) & 0xFFFF);
+    auto iz = static_cast<uint64_t>(static_cast<int64_t>(std::floor((p.z - a.m_map.minZ()) / cell)) & 0xFFFF);
+    int ih = static_cast<int>(std::floor((wrapAngle(p.heading) + kPi) / (2 * kPi) * static_cast<float>(bins))) % bins;
+    return (ix << 32) | (iz << 16) | (static_cast<uint64_t>(ih) << 1) | (dir < 0 ? 1u : 0u);
+}
+
+float HybridAStar::Search::heuristic(const Pose& rear) const {
+    Pose c = a.m_car.centre(rear);
+    return guide.at(c.x, c.z) * settings.heuristicWeight;
+}
+
+bool HybridAStar::Search::passed(const Pose& rear, int dir) const {
+    if (goal.direction != 0 && dir != goal.direction) return false;
+    Pose c = a.m_car.centre(rear);
+    return goal.region.contains(c.x, c.z) && std::abs(wrapAngle(rear.heading - goal.heading)) <= goal.headingTolerance;
+}
+
+bool HybridAStar::Search::nearStaging(const Pose& rear, int dir) const {
+    if (goal.direction != 0 && dir != goal.direction) return false;
+    float dx = rear.x - goal.park.x, dz = rear.z - goal.park.z;
+    float along = dx * goal.park.fx() + dz * goal.park.fz(), across = dx * goal.park.fz() - dz * goal.park.fx();
+    return std::abs(along) < 0.2f && std::abs(across) < 0.08f && std::abs(wrapAngle(rear.heading - goal.park.heading)) < 0.03f;
+}
+
+// The last stretch into the bay: straight on until the body touches the trigger, which has to
+// happen with all of it inside the bay.
+bool HybridAStar::Search::intoBay(const Pose& from, std::vector<LegPoint>& out) const {
+    const float stepLen = 0.1f;
+    int steps = static_cast<int>(std::ceil((goal.approach + 1.0f) / stepLen));
+    for (int i = 1; i <= steps; ++i) {
+        Pose p = ReedsShepp::advance(from, 0, static_cast<float>(goal.direction) * stepLen * static_cast<float>(i));
+        if (a.m_map.collides(a.m_car.footprint(p, a.m_margin))) return false;
+        out.push_back({{p.x, p.z, p.heading, 0, 0}, goal.direction});
+        OrientedBox body = a.m_car.footprint(p);
+        if (overlaps(body, goal.trigger)) return goal.bay.containsBox(body, 0.05f);
+    }
+    return false;
+}
+
+// Counts the expansion about to be made; false once the search has used up its bounds.
+bool HybridAStar::Search::counted() {
+    ++result.expansions;
+    if (result.expansions > settings.maxExpansions) return false;
+    return (result.expansions & 15) != 0 ||
+           std::chrono::duration<double>(Clock::now() - started).count() <= settings.timeLimit;
+}
+
+// A word is costly to check when it fails late: near the goal try every other node, else every fourth.
+bool HybridAStar::Search::tailDue(const Node& node, float f) const {
+    if (goal.kind == LegGoal::Pass) return false;
+    float h = f - node.g;
+    Pose c = a.m_car.centre(node.pose);
+    float straight = std::hypot(c.x - a.m_car.centre(goal.park).x, c.z - a.m_car.centre(goal.park).z);
+    return straight < kRsRange && result.expansions % (h < 10.0f ? 2 : 4) == 0;
+}
+
+LegResult HybridAStar::Search::run() {
+    while (!open.empty()) {
+        auto [f, idx] = open.top();
+        open.pop();
+        const Node& node = nodes[static_cast<size_t>(idx)];
+        StateTable::State& state = states[keyOf(node.pose, node.direction)];
+        if (state.closed) continue;
+        state.closed = true;
+        if (!counted()) break;
+        if (tailDue(node, f) && tryTail(idx)) break;
+        if (expand(idx)) break;
+    }
+    if (goalNode >= 0) reconstruct(goalNode);
+    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return result;
+}
+
+// Every arc out of node `idx`, forwards then backwards; true when one of them reached the goal.
+bool HybridAStar::Search::expand(int idx) {
+    for (int dir : {1, -1})
+        for (int level = -levels; level <= levels; ++level)
+            if (driveArc(idx, dir, level)) return true;
+    return false;
+}
+
+// One arc of `settings.step` metres at one steering level: stopped by the first sample that
+// touches, ended early where it reaches the goal, otherwise a new open node unless its state
+// already has a cheaper way in.
+bool HybridAStar::Search::driveArc(int idx, int dir, int level) {
+    const Node node = nodes[static_cast<size_t>(idx)];
+    const float wheel = a.m_planSteer * static_cast<float>(level) / static_cast<float>(levels);
+    const float k = a.m_car.curvature(wheel);
+    // The car is where it is: the first arc away from the start may pass closer to a wall.
+    const float margin = node.parent < 0 ? firstMargin : a.m_margin;
+    float penalty = 0;
+    int reachedAt = -1;
+    Pose p = node.pose;
+    for (int i = 1; i <= samples; ++i) {
+        p = ReedsShepp::advance(node.pose, k, static_cast<float>(dir) * settings.step * static_cast<float>(i) / static_cast<float>(samples));
+        if (blocked(p, margin)) return false;
+        penalty += std::max(0.0f, a.shortfall(p));
+        if (goal.kind == LegGoal::Pass ? passed(p, dir) : nearStaging(p, dir)) {
+            reachedAt = i;
+            break;
+        }
+    }
+    Node next;
+    next.parent = idx;
+    next.direction = dir;
+    next.curvature = k;
+    next.steer = level;
+    int used = reachedAt > 0 ? reachedAt : samples;
+    next.length = settings.step * static_cast<float>(used) / static_cast<float>(samples);
+    next.pose = p;
+    const SearchCosts& costs = a.m_costs;
+    float g = node.g + next.length * (dir < 0 ? costs.reverseFactor : 1.0f);
+    if (node.direction != 0 && dir != node.direction) g += costs.gearChange;
+    g += costs.steer * next.length * std::abs(static_cast<float>(level)) / static_cast<float>(levels);
+    if (node.parent >= 0 || node.direction != 0)
+        g += costs.steerChange * std::abs(static_cast<float>(level - node.steer)) / static_cast<float>(levels);
+    g += costs.clearanceWeight * penalty * settings.step / static_cast<float>(samples);
+    next.g = g;
+    if (reachedAt > 0) {
+        if (goal.kind == LegGoal::Park) {
+            std::vector<LegPoint> straight;
+            if (!intoBay(p, straight)) return false;
+            tail = std::move(straight);
+        }
+        nodes.push_back(next);
+        goalNode = static_cast<int>(nodes.size()) - 1;
+        return true;
+    }
+    StateTable::State& state = states[keyOf(p, dir)];
+    if (state.closed || state.bestG <= g) return false;
+    state.bestG = g;
+    nodes.push_back(next);
+    open.push({g + heuristic(p), static_cast<int>(nodes.size()) - 1});
+    return false;
+}
+
+float HybridAStar::Search::wordCost(const RsPath& word, int direction) const {
+    float c = 0;
+    int dir = direction;
+    for (const auto& s : word.segments) {
+        int d = s.length < 0 ? -1 : 1;
+        c += std::abs(s.length) * (d < 0 ? a.m_costs.reverseFactor : 1.0f);
+        if (dir != 0 && d != dir) c += a.m_costs.gearChange;
+        dir = d;
+    }
+    return c;
+}
+
+// Drives `word` from `from` in short steps; false at the first that touches. `pts` gets the steps.
+bool HybridAStar::Search::tailClear(const Pose& from, const RsPath& word, std::vector<LegPoint>& pts) const {
+    const float radius = a.planRadius();
+    Pose p = from;
+    for (const RsSegment& seg : word.segments) {
+        float k = static_cast<float>(seg.turn) / radius;
+        int dir = seg.length < 0 ? -1 : 1;
+        int n = std::max(1, static_cast<int>(std::ceil(std::abs(seg.length) / kRsSample)));
+        if (!pts.empty()) pts.back().point.curvature = k;
+        Pose p0 = p;
+        for (int i = 1; i <= n; ++i) {
+            p = ReedsShepp::advance(p0, k, seg.length * static_cast<float>(i) / static_cast<float>(n));
+            if (blocked(p, a.m_margin)) return false;
+            pts.push_back({{p.x, p.z, p.heading, k, 0}, dir});
+        }
+    }
+    return true;
+}
+
+// The cheapest few Reeds-Shepp words from node `idx` to the goal's pose, checked in order of cost;
+// the first that is clear (and, for a bay, leads straight in) ends the search.
+bool HybridAStar::Search::tryTail(int idx) {
+    const Node& n = nodes[static_cast<size_t>(idx)];
+    std::vector<RsPath> words = ReedsShepp::paths(n.pose, goal.park, a.planRadius());
+    std::vector<std::pair<float, size_t>> order;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].segments.empty()) continue;
+        int last = words[i].segments.back().length < 0 ? -1 : 1;
+        if (goal.direction != 0 && last != goal.direction) continue;
+        order.push_back({wordCost(words[i], n.direction), i});
+    }
+    std::sort(order.begin(), order.end());
+    for (size_t o = 0; o < order.size() && o < static_cast<size_t>(kRsCandidates); ++o) {
+        std::vector<LegPoint> pts;
+        if (!tailClear(n.pose, words[order[o].second], pts)) continue;
+        if (!pts.empty()) pts.back().point.curvature = 0;
+        if (goal.kind == LegGoal::Park && !intoBay(goal.park, pts)) continue;
+        tail = std::move(pts);
+        goalNode = idx;
+        nodes[static_cast<size_t>(idx)].g += order[o].first;
+        return true;
+    }
+    return false;
+}
+
+// The path from the start to node `from`, each arc sampled again, then the tail.
+void HybridAStar::Search::reconstruct(int from) {
+    std::vector<int> chain;
+    for (int i = from; i >= 0; i = nodes[static_cast<size_t>(i)].parent) chain.push_back(i);
+    std::reverse(chain.begin(), chain.end());
+    auto& points = result.points;
+    points.push_back({{startRear.x, startRear.z, startRear.heading, 0, 0}, startDirection >= 0 ? 1 : -1});
+    for (size_t k = 1; k < chain.size(); ++k) {
+        const Node& n = nodes[static_cast<size_t>(chain[k])];
+        const Pose& p0 = nodes[static_cast<size_t>(n.parent)].pose;
+        points.back().point.curvature = n.curvature;
+        int steps = std::max(1, static_cast<int>(std::ceil(n.length / settings.sampleStep)));
+        for (int i = 1; i <= steps; ++i) {
+            Pose p = ReedsShepp::advance(p0, n.curvature, static_cast<float>(n.direction) * n.length * static_cast<float>(i) / static_cast<float>(steps));
+            points.push_back({{p.x, p.z, p.heading, n.curvature, 0}, n.direction});
+        }
+        if (k == 1) points.front().direction = n.direction;
+    }
+    if (!tail.empty()) {
+        points.back().point.curvature = tail.front().point.curvature;
+        points.insert(points.end(), tail.begin(), tail.end());
+    }
+    if (points.size() > 1 && chain.size() == 1 && !tail.empty()) points.front().direction = tail.front().direction;
+    result.ok = true;
+    result.cost = nodes[static_cast<size_t>(from)].g;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i].direction != points[i - 1].direction) ++result.gearChanges;
+}
 
 HybridAStar::HybridAStar(const CollisionMap& map, const CarDims& car, float planSteer, float margin, SearchCosts costs)
     : m_map(map), m_car(car), m_planSteer(planSteer), m_margin(margin), m_costs(costs) {}
@@ -57,241 +412,7 @@ float HybridAStar::shortfall(const Pose& rear) const {
 
 LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const LegGoal& goal, const GoalDistance& guide,
                             const SearchSettings& settings, const std::vector<OrientedBox>& keepOut) const {
-    using Clock = std::chrono::steady_clock;
-    auto started = Clock::now();
-    LegResult result;
-
-    const float cell = settings.cellSize;
-    const int bins = settings.headingBins;
-    auto keyOf = [&](const Pose& p, int dir) -> uint64_t {
-        auto ix = static_cast<uint64_t>(static_cast<int64_t>(std::floor((p.x - m_map.minX()) / cell)) & 0xFFFF);
-        auto iz = static_cast<uint64_t>(static_cast<int64_t>(std::floor((p.z - m_map.minZ()) / cell)) & 0xFFFF);
-        int ih = static_cast<int>(std::floor((wrapAngle(p.heading) + kPi) / (2 * kPi) * static_cast<float>(bins))) % bins;
-        return (ix << 32) | (iz << 16) | (static_cast<uint64_t>(ih) << 1) | (dir < 0 ? 1u : 0u);
-    };
-    auto heuristic = [&](const Pose& rear) {
-        Pose c = m_car.centre(rear);
-        return guide.at(c.x, c.z) * settings.heuristicWeight;
-    };
-    auto passed = [&](const Pose& rear, int dir) {
-        if (goal.direction != 0 && dir != goal.direction) return false;
-        Pose c = m_car.centre(rear);
-        return goal.region.contains(c.x, c.z) && std::abs(wrapAngle(rear.heading - goal.heading)) <= goal.headingTolerance;
-    };
-    auto nearStaging = [&](const Pose& rear, int dir) {
-        if (goal.direction != 0 && dir != goal.direction) return false;
-        float dx = rear.x - goal.park.x, dz = rear.z - goal.park.z;
-        float along = dx * goal.park.fx() + dz * goal.park.fz(), across = dx * goal.park.fz() - dz * goal.park.fx();
-        return std::abs(along) < 0.2f && std::abs(across) < 0.08f && std::abs(wrapAngle(rear.heading - goal.park.heading)) < 0.03f;
-    };
-    // The last stretch into the bay: straight on until the body touches the trigger, which has to
-    // happen with all of it inside the bay.
-    auto intoBay = [&](const Pose& from, std::vector<LegPoint>& out) {
-        const float stepLen = 0.1f;
-        int steps = static_cast<int>(std::ceil((goal.approach + 1.0f) / stepLen));
-        for (int i = 1; i <= steps; ++i) {
-            Pose p = ReedsShepp::advance(from, 0, static_cast<float>(goal.direction) * stepLen * static_cast<float>(i));
-            if (m_map.collides(m_car.footprint(p, m_margin))) return false;
-            out.push_back({{p.x, p.z, p.heading, 0, 0}, goal.direction});
-            OrientedBox body = m_car.footprint(p);
-            if (overlaps(body, goal.trigger)) return goal.bay.containsBox(body, 0.05f);
-        }
-        return false;
-    };
-    const std::vector<OrientedBox>& avoid = keepOut;
-
-    // Most legs end after a few thousand expansions: start small and let the tables grow.
-    const size_t expected = static_cast<size_t>(std::min(settings.maxExpansions, 4000)) * 4;
-    std::vector<Node> nodes;
-    nodes.reserve(expected);
-    std::unordered_map<uint64_t, float> bestG;
-    std::unordered_set<uint64_t> closed;
-    bestG.reserve(expected);
-    closed.reserve(expected / 4);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-
-    Node start;
-    start.pose = startRear;
-    start.direction = startDirection;
-    nodes.push_back(start);
-    open.push({heuristic(startRear), 0});
-
-    // The goal reached part-way along an arc, or by a Reeds-Shepp tail after node `tailFrom`.
-    int goalNode = -1;
-    std::vector<LegPoint> tail;
-
-    auto finish = [&](int from) {
-        std::vector<int> chain;
-        for (int i = from; i >= 0; i = nodes[static_cast<size_t>(i)].parent) chain.push_back(i);
-        std::reverse(chain.begin(), chain.end());
-        result.points.push_back({{startRear.x, startRear.z, startRear.heading, 0, 0}, startDirection >= 0 ? 1 : -1});
-        for (size_t k = 1; k < chain.size(); ++k) {
-            const Node& n = nodes[static_cast<size_t>(chain[k])];
-            const Pose& p0 = nodes[static_cast<size_t>(n.parent)].pose;
-            result.points.back().point.curvature = n.curvature;
-            int samples = std::max(1, static_cast<int>(std::ceil(n.length / settings.sampleStep)));
-            for (int i = 1; i <= samples; ++i) {
-                Pose p = ReedsShepp::advance(p0, n.curvature, static_cast<float>(n.direction) * n.length * static_cast<float>(i) / static_cast<float>(samples));
-                result.points.push_back({{p.x, p.z, p.heading, n.curvature, 0}, n.direction});
-            }
-            if (k == 1) result.points.front().direction = n.direction;
-        }
-        if (!tail.empty()) {
-            result.points.back().point.curvature = tail.front().point.curvature;
-            result.points.insert(result.points.end(), tail.begin(), tail.end());
-        }
-        if (result.points.size() > 1 && chain.size() == 1 && !tail.empty()) result.points.front().direction = tail.front().direction;
-        result.ok = true;
-        result.cost = nodes[static_cast<size_t>(from)].g;
-        for (size_t i = 1; i < result.points.size(); ++i)
-            if (result.points[i].direction != result.points[i - 1].direction) ++result.gearChanges;
-    };
-
-    auto tryReedsShepp = [&](int idx) {
-        const Node& n = nodes[static_cast<size_t>(idx)];
-        std::vector<RsPath> words = ReedsShepp::paths(n.pose, goal.park, planRadius());
-        auto wordCost = [&](const RsPath& w) {
-            float c = 0;
-            int dir = n.direction;
-            for (const auto& s : w.segments) {
-                int d = s.length < 0 ? -1 : 1;
-                c += std::abs(s.length) * (d < 0 ? m_costs.reverseFactor : 1.0f);
-                if (dir != 0 && d != dir) c += m_costs.gearChange;
-                dir = d;
-            }
-            return c;
-        };
-        std::vector<std::pair<float, size_t>> order;
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (words[i].segments.empty()) continue;
-            int last = words[i].segments.back().length < 0 ? -1 : 1;
-            if (goal.direction != 0 && last != goal.direction) continue;
-            order.push_back({wordCost(words[i]), i});
-        }
-        std::sort(order.begin(), order.end());
-        for (size_t o = 0; o < order.size() && o < static_cast<size_t>(kRsCandidates); ++o) {
-            const RsPath& w = words[order[o].second];
-            std::vector<LegPoint> pts;
-            Pose p = n.pose;
-            bool ok = true;
-            for (size_t si = 0; si < w.segments.size() && ok; ++si) {
-                const RsSegment& seg = w.segments[si];
-                float k = static_cast<float>(seg.turn) / planRadius();
-                int dir = seg.length < 0 ? -1 : 1;
-                int samples = std::max(1, static_cast<int>(std::ceil(std::abs(seg.length) / kRsSample)));
-                if (!pts.empty()) pts.back().point.curvature = k;
-                Pose p0 = p;
-                for (int i = 1; i <= samples; ++i) {
-                    p = ReedsShepp::advance(p0, k, seg.length * static_cast<float>(i) / static_cast<float>(samples));
-                    if (blocked(p, avoid, m_margin)) {
-                        ok = false;
-                        break;
-                    }
-                    pts.push_back({{p.x, p.z, p.heading, k, 0}, dir});
-                }
-            }
-            if (!ok) continue;
-            if (!pts.empty()) pts.back().point.curvature = 0;
-            if (goal.kind == LegGoal::Park && !intoBay(goal.park, pts)) continue;
-            tail = std::move(pts);
-            goalNode = idx;
-            nodes[static_cast<size_t>(idx)].g += order[o].first;
-            return true;
-        }
-        return false;
-    };
-
-    // A car that stands closer to a wall than the margin (after a knock, or stopped short) may leave
-    // closer than that; anywhere else the first arc keeps the margin like the rest.
-    const float firstMargin = blocked(startRear, keepOut, m_margin) ? kStartMargin : m_margin;
-    const int levels = std::max(1, settings.steerLevels);
-    const int samples = std::max(1, static_cast<int>(std::ceil(settings.step / settings.sampleStep)));
-    while (!open.empty()) {
-        auto [f, idx] = open.top();
-        open.pop();
-        Node node = nodes[static_cast<size_t>(idx)];
-        uint64_t key = keyOf(node.pose, node.direction);
-        if (closed.count(key)) continue;
-        closed.insert(key);
-        ++result.expansions;
-        if (result.expansions > settings.maxExpansions) break;
-        if ((result.expansions & 15) == 0 &&
-            std::chrono::duration<double>(Clock::now() - started).count() > settings.timeLimit)
-            break;
-
-        if (goal.kind != LegGoal::Pass) {
-            float h = f - node.g;
-            Pose c = m_car.centre(node.pose);
-            float straight = std::hypot(c.x - m_car.centre(goal.park).x, c.z - m_car.centre(goal.park).z);
-            // A word is costly to check when it fails late; near the goal try every other node.
-            if (straight < kRsRange && result.expansions % (h < 10.0f ? 2 : 4) == 0 && tryReedsShepp(idx)) break;
-        }
-
-        bool done = false;
-        for (int dir : {1, -1}) {
-            for (int level = -levels; level <= levels && !done; ++level) {
-                float wheel = m_planSteer * static_cast<float>(level) / static_cast<float>(levels);
-                float k = m_car.curvature(wheel);
-                Node next;
-                next.parent = idx;
-                next.direction = dir;
-                next.curvature = k;
-                next.steer = level;
-                float penalty = 0;
-                bool ok = true;
-                int reachedAt = -1;
-                Pose p = node.pose;
-                for (int i = 1; i <= samples; ++i) {
-                    p = ReedsShepp::advance(node.pose, k, static_cast<float>(dir) * settings.step * static_cast<float>(i) / static_cast<float>(samples));
-                    // The car is where it is: the first arc away from the start may pass closer to a wall.
-                    if (blocked(p, avoid, node.parent < 0 ? firstMargin : m_margin)) {
-                        ok = false;
-                        break;
-                    }
-                    penalty += std::max(0.0f, shortfall(p));
-                    if (goal.kind == LegGoal::Pass ? passed(p, dir) : nearStaging(p, dir)) {
-                        reachedAt = i;
-                        break;
-                    }
-                }
-                if (!ok) continue;
-                int used = reachedAt > 0 ? reachedAt : samples;
-                next.length = settings.step * static_cast<float>(used) / static_cast<float>(samples);
-                next.pose = p;
-                float g = node.g + next.length * (dir < 0 ? m_costs.reverseFactor : 1.0f);
-                if (node.direction != 0 && dir != node.direction) g += m_costs.gearChange;
-                g += m_costs.steer * next.length * std::abs(static_cast<float>(level)) / static_cast<float>(levels);
-                if (node.parent >= 0 || node.direction != 0)
-                    g += m_costs.steerChange * std::abs(static_cast<float>(level - node.steer)) / static_cast<float>(levels);
-                g += m_costs.clearanceWeight * penalty * settings.step / static_cast<float>(samples);
-                next.g = g;
-                if (reachedAt > 0) {
-                    if (goal.kind == LegGoal::Park) {
-                        std::vector<LegPoint> straight;
-                        if (!intoBay(p, straight)) continue;
-                        tail = std::move(straight);
-                    }
-                    nodes.push_back(next);
-                    goalNode = static_cast<int>(nodes.size()) - 1;
-                    done = true;
-                    break;
-                }
-                uint64_t nk = keyOf(p, dir);
-                if (closed.count(nk)) continue;
-                auto it = bestG.find(nk);
-                if (it != bestG.end() && it->second <= g) continue;
-                bestG[nk] = g;
-                nodes.push_back(next);
-                open.push({g + heuristic(p), static_cast<int>(nodes.size()) - 1});
-            }
-            if (done) break;
-        }
-        if (done) break;
-    }
-    if (goalNode >= 0) finish(goalNode);
-    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    return result;
+    return Search(*this, startRear, startDirection, goal, guide, settings, keepOut).run();
 }
 
 } // namespace kb::game::autopilot

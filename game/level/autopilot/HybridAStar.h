@@ -78,6 +78,8 @@ public:
     float planRadius() const;
 
 private:
+    struct Search;
+
     bool blocked(const Pose& rear, const std::vector<OrientedBox>& keepOut, float margin) const;
     float shortfall(const Pose& rear) const;
 
