@@ -41,7 +41,10 @@ void distance1d(const double* f, double* d, int n, std::vector<int>& v, std::vec
 
 CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
     : m_minX(course.minX), m_minZ(course.minZ), m_maxX(course.maxX), m_maxZ(course.maxZ), m_res(resolution) {
-    for (const auto& o : course.obstacles) m_boxes.push_back(o.box);
+    for (const auto& o : course.obstacles) {
+        m_boxes.push_back(o.box);
+        m_turned.emplace_back(o.box);
+    }
 
     m_originX = m_minX - 1.0f;
     m_originZ = m_minZ - 1.0f;
@@ -57,7 +60,8 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
         }
     // A cell is solid when any of it is in a box: its centre is within half a diagonal of the box.
     const float halfDiagonal = m_res * 0.7072f;
-    for (const auto& b : m_boxes) {
+    for (const TurnedBox& t : m_turned) {
+        const OrientedBox& b = t.box;
         int x0 = std::max(0, static_cast<int>(std::floor((b.x - b.extentX() - m_originX) / m_res)));
         int x1 = std::min(m_nx - 1, static_cast<int>(std::floor((b.x + b.extentX() - m_originX) / m_res)));
         int z0 = std::max(0, static_cast<int>(std::floor((b.z - b.extentZ() - m_originZ) / m_res)));
@@ -65,17 +69,29 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
         for (int iz = z0; iz <= z1; ++iz)
             for (int ix = x0; ix <= x1; ++ix) {
                 float cx = m_originX + (static_cast<float>(ix) + 0.5f) * m_res, cz = m_originZ + (static_cast<float>(iz) + 0.5f) * m_res;
-                if (b.contains(cx, cz, halfDiagonal)) cell(ix, iz) = 0;
+                float dx = cx - b.x, dz = cz - b.z;
+                float along = dx * t.s + dz * t.c, across = dx * t.c - dz * t.s;
+                if (std::abs(along) <= b.halfLength + halfDiagonal && std::abs(across) <= b.halfWidth + halfDiagonal) cell(ix, iz) = 0;
             }
     }
-    // Squared distances in cells, columns then rows.
+    // Squared distances in cells, columns then rows. Every column starts and ends in solid cells
+    // (the raster reaches a metre past the outline), so along a column the squared distance is that
+    // to the nearest solid cell above or below: two sweeps.
     int n = std::max(m_nx, m_nz);
     std::vector<double> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)), zs(static_cast<size_t>(n) + 1);
-    std::vector<int> v(static_cast<size_t>(n));
+    std::vector<int> v(static_cast<size_t>(n)), below(static_cast<size_t>(m_nz));
     for (int ix = 0; ix < m_nx; ++ix) {
-        for (int iz = 0; iz < m_nz; ++iz) f[static_cast<size_t>(iz)] = cell(ix, iz);
-        distance1d(f.data(), d.data(), m_nz, v, zs);
-        for (int iz = 0; iz < m_nz; ++iz) cell(ix, iz) = d[static_cast<size_t>(iz)];
+        int last = -m_nz;
+        for (int iz = 0; iz < m_nz; ++iz) {
+            if (cell(ix, iz) == 0) last = iz;
+            below[static_cast<size_t>(iz)] = iz - last;
+        }
+        last = 2 * m_nz;
+        for (int iz = m_nz - 1; iz >= 0; --iz) {
+            if (cell(ix, iz) == 0) last = iz;
+            double gap = std::min(below[static_cast<size_t>(iz)], last - iz);
+            cell(ix, iz) = gap * gap;
+        }
     }
     for (int iz = 0; iz < m_nz; ++iz) {
         for (int ix = 0; ix < m_nx; ++ix) f[static_cast<size_t>(ix)] = cell(ix, iz);
@@ -99,44 +115,39 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
     }
 }
 
-float CollisionMap::clearance(float x, float z) const {
-    int ix = static_cast<int>(std::floor((x - m_originX) / m_res));
-    int iz = static_cast<int>(std::floor((z - m_originZ) / m_res));
-    if (ix < 0 || iz < 0 || ix >= m_nx || iz >= m_nz) return 0;
-    // The query is up to half a cell diagonal from its cell's centre, and so is the obstacle's edge
-    // from the solid cell's centre.
-    float d = m_distance[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)] - m_res * 1.4143f;
-    return d > 0 ? d : 0;
-}
-
-bool CollisionMap::exact(const OrientedBox& box) const {
-    int x0 = std::clamp(static_cast<int>(std::floor((box.x - box.extentX() - m_minX) / m_bucketSize)), 0, m_bx - 1);
-    int x1 = std::clamp(static_cast<int>(std::floor((box.x + box.extentX() - m_minX) / m_bucketSize)), 0, m_bx - 1);
-    int z0 = std::clamp(static_cast<int>(std::floor((box.z - box.extentZ() - m_minZ) / m_bucketSize)), 0, m_bz - 1);
-    int z1 = std::clamp(static_cast<int>(std::floor((box.z + box.extentZ() - m_minZ) / m_bucketSize)), 0, m_bz - 1);
+bool CollisionMap::exact(const TurnedBox& t) const {
+    const OrientedBox& box = t.box;
+    const float ex = t.extentX(), ez = t.extentZ();
+    int x0 = std::clamp(floorToInt((box.x - ex - m_minX) / m_bucketSize), 0, m_bx - 1);
+    int x1 = std::clamp(floorToInt((box.x + ex - m_minX) / m_bucketSize), 0, m_bx - 1);
+    int z0 = std::clamp(floorToInt((box.z - ez - m_minZ) / m_bucketSize), 0, m_bz - 1);
+    int z1 = std::clamp(floorToInt((box.z + ez - m_minZ) / m_bucketSize), 0, m_bz - 1);
     for (int bz = z0; bz <= z1; ++bz)
         for (int bx = x0; bx <= x1; ++bx)
             for (int i : m_buckets[static_cast<size_t>(bz * m_bx + bx)])
-                if (overlaps(box, m_boxes[static_cast<size_t>(i)])) return true;
+                if (overlaps(t, m_turned[static_cast<size_t>(i)])) return true;
     return false;
 }
 
-bool CollisionMap::collides(const OrientedBox& box) const {
-    if (box.x - box.extentX() < m_minX || box.x + box.extentX() > m_maxX || box.z - box.extentZ() < m_minZ ||
-        box.z + box.extentZ() > m_maxZ)
-        return true;
+bool CollisionMap::collides(const TurnedBox& t, float centreClearance) const {
+    const OrientedBox& box = t.box;
+    const float ex = t.extentX(), ez = t.extentZ();
+    if (box.x - ex < m_minX || box.x + ex > m_maxX || box.z - ez < m_minZ || box.z + ez > m_maxZ) return true;
+    // Nothing within the circle around the whole box: clear, with one look at the field. (The
+    // field's clearance is a lower bound, so this never clears a box that the exact test would not.)
+    if (centreClearance > std::sqrt(box.halfLength * box.halfLength + box.halfWidth * box.halfWidth) + 1e-3f)
+        return false;
     // Discs along the centre line that together cover the box: all clear means no contact.
     int n = std::max(1, static_cast<int>(std::ceil(box.halfLength / box.halfWidth)));
     float sub = box.halfLength / static_cast<float>(n);
     float radius = std::sqrt(sub * sub + box.halfWidth * box.halfWidth);
-    float s = std::sin(box.heading), c = std::cos(box.heading);
     bool clear = true;
     for (int i = 0; i < n && clear; ++i) {
         float along = -box.halfLength + sub * static_cast<float>(2 * i + 1);
-        if (clearance(box.x + s * along, box.z + c * along) < radius) clear = false;
+        if (clearance(box.x + t.s * along, box.z + t.c * along) < radius) clear = false;
     }
     if (clear) return false;
-    return exact(box);
+    return exact(t);
 }
 
 } // namespace kb::game::autopilot

@@ -1,5 +1,7 @@
 #include "GoalDistance.h"
 
+#include "PlanMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <queue>
@@ -59,19 +61,21 @@ void GoalDistance::compute(const OrientedBox& goal) {
 }
 
 float GoalDistance::at(float x, float z) const {
-    int ix = static_cast<int>(std::floor((x - m_originX) / m_res)), iz = static_cast<int>(std::floor((z - m_originZ) / m_res));
+    int ix = floorToInt((x - m_originX) / m_res), iz = floorToInt((z - m_originZ) / m_res);
     // The best neighbouring cell plus the way to its centre, so a point a little off the open
     // band (a car hugging a wall) still gets a sensible value.
+    // The cell itself first: it is usually the best, and d + the way there is never less than d,
+    // so most neighbours need no square root.
+    static constexpr int kAround[9][2] = {{0, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     float best = kUnreachable;
-    for (int dz = -1; dz <= 1; ++dz)
-        for (int dx = -1; dx <= 1; ++dx) {
-            int jx = ix + dx, jz = iz + dz;
-            if (jx < 0 || jz < 0 || jx >= m_nx || jz >= m_nz) continue;
-            float d = m_dist[static_cast<size_t>(jz * m_nx + jx)];
-            if (d >= kUnreachable) continue;
-            float cx = m_originX + (static_cast<float>(jx) + 0.5f) * m_res, cz = m_originZ + (static_cast<float>(jz) + 0.5f) * m_res;
-            best = std::min(best, d + std::hypot(x - cx, z - cz));
-        }
+    for (const auto& [dx, dz] : kAround) {
+        int jx = ix + dx, jz = iz + dz;
+        if (jx < 0 || jz < 0 || jx >= m_nx || jz >= m_nz) continue;
+        float d = m_dist[static_cast<size_t>(jz * m_nx + jx)];
+        if (d >= best) continue;
+        float cx = m_originX + (static_cast<float>(jx) + 0.5f) * m_res, cz = m_originZ + (static_cast<float>(jz) + 0.5f) * m_res;
+        best = std::min(best, d + std::hypot(x - cx, z - cz));
+    }
     return best;
 }
 

@@ -1,8 +1,10 @@
 #include "HybridAStar.h"
 
+#include "PlanMath.h"
 #include "ReedsShepp.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -28,6 +30,14 @@ constexpr int kRsCandidates = 8;
 constexpr float kStartMargin = 0.03f;
 
 using Clock = std::chrono::steady_clock;
+
+// A rear-axle pose on the way with what every test of it needs: the sine and cosine of its heading
+// and the body's centre, worked out once.
+struct Sample {
+    Pose rear;
+    float s = 0, c = 1;
+    float cx = 0, cz = 0;
+};
 
 // Search states (position bin, heading bin, direction) and what the search knows of each: the
 // cheapest way found so far and whether it has been expanded. Open addressing on a power-of-two
@@ -99,6 +109,12 @@ struct HybridAStar::Search {
     LegResult run();
 
 private:
+    Sample sample(const Pose& rear) const {
+        Sample out{rear, std::sin(rear.heading), std::cos(rear.heading), 0, 0};
+        out.cx = rear.x + out.s * a.m_car.centreAhead();
+        out.cz = rear.z + out.c * a.m_car.centreAhead();
+        return out;
+    }
     bool counted();
     bool tailDue(const Node& node, float f) const;
     bool expand(int idx);
@@ -110,10 +126,12 @@ private:
     void reconstruct(int from);
 
     uint64_t keyOf(const Pose& p, int dir) const;
-    float heuristic(const Pose& rear) const;
-    bool passed(const Pose& rear, int dir) const;
+    float heuristic(const Sample& at) const { return guide.at(at.cx, at.cz) * settings.heuristicWeight; }
+    bool passed(const Sample& at, int dir) const;
     bool nearStaging(const Pose& rear, int dir) const;
-    bool blocked(const Pose& rear, float margin) const { return a.blocked(rear, keepOut, margin); }
+    bool blocked(const Sample& at, float margin) const { return blocked(at, margin, a.m_map.clearance(at.cx, at.cz)); }
+    bool blocked(const Sample& at, float margin, float centreGap) const;
+    float shortfall(const Sample& at, float centreGap) const;
 
     const HybridAStar& a;
     const Pose startRear;
@@ -121,11 +139,27 @@ private:
     const LegGoal& goal;
     const GoalDistance& guide;
     const SearchSettings& settings;
-    const std::vector<OrientedBox>& keepOut;
     const Clock::time_point started = Clock::now();
     const int levels;
     const int samples;  // collision samples along one arc
     float firstMargin;  // for the arcs that leave the start
+    std::vector<TurnedBox> keepOut;
+    TurnedBox region;           // goal.region
+    float parkS = 0, parkC = 1; // sin and cos of goal.park.heading
+    Pose parkCentre;
+    // Every arc an expansion drives, by direction, steering level and sample: the same few
+    // curvatures and distances at every node.
+    std::vector<float> curvatures;  // by level + levels
+    std::vector<ArcStep> arcSteps; // [(dirIndex * (2 levels + 1) + level + levels) * samples + i - 1]
+    const ArcStep& arcStep(int dir, int level, int i) const {
+        size_t row = static_cast<size_t>((dir < 0 ? 1 : 0) * (2 * levels + 1) + level + levels);
+        return arcSteps[row * static_cast<size_t>(samples) + static_cast<size_t>(i - 1)];
+    }
+    // Scratch kept between tries of a tail.
+    std::vector<RsPath> words;
+    std::vector<std::pair<float, size_t>> order;
+    std::vector<LegPoint> pts;
+    std::vector<Sample> arc; // the samples of the arc being driven
 
     LegResult result;
     std::vector<Node> nodes;
@@ -146,45 +180,75 @@ HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int d
                             const GoalDistance& distance, const SearchSettings& searchSettings,
                             const std::vector<OrientedBox>& avoid)
     : a(planner), startRear(start), startDirection(direction), goal(legGoal), guide(distance), settings(searchSettings),
-      keepOut(avoid), levels(std::max(1, searchSettings.steerLevels)),
+      levels(std::max(1, searchSettings.steerLevels)),
       samples(std::max(1, static_cast<int>(std::ceil(searchSettings.step / searchSettings.sampleStep)))),
-      states(expectedNodes(searchSettings)) {
+      region(legGoal.region), parkS(std::sin(legGoal.park.heading)), parkC(std::cos(legGoal.park.heading)),
+      parkCentre(planner.m_car.centre(legGoal.park)), states(expectedNodes(searchSettings)) {
+    for (const auto& k : avoid) keepOut.emplace_back(k);
+    arc.resize(static_cast<size_t>(samples));
+    for (int level = -levels; level <= levels; ++level)
+        curvatures.push_back(a.m_car.curvature(a.m_planSteer * static_cast<float>(level) / static_cast<float>(levels)));
+    for (int dir : {1, -1})
+        for (int level = -levels; level <= levels; ++level)
+            for (int i = 1; i <= samples; ++i)
+                arcSteps.push_back(ArcStep::of(curvatures[static_cast<size_t>(level + levels)],
+                                               static_cast<float>(dir) * settings.step * static_cast<float>(i) / static_cast<float>(samples)));
     // A car that stands closer to a wall than the margin (after a knock, or stopped short) may leave
     // closer than that; anywhere else the first arc keeps the margin like the rest.
-    firstMargin = blocked(startRear, a.m_margin) ? kStartMargin : a.m_margin;
+    firstMargin = blocked(sample(startRear), a.m_margin) ? kStartMargin : a.m_margin;
     nodes.reserve(expectedNodes(settings));
     Node first;
     first.pose = startRear;
     first.direction = startDirection;
     nodes.push_back(first);
-    open.push({heuristic(startRear), 0});
+    open.push({heuristic(sample(startRear)), 0});
 }
 
 uint64_t HybridAStar::Search::keyOf(const Pose& p, int dir) const {
     const float cell = settings.cellSize;
     const int bins = settings.headingBins;
-    auto ix = static_cast<uint64_t>(static_cast<int64_t>(std::floor((p.x - a.m_map.minX()) / cell)) & 0xFFFF);
-    auto iz = static_cast<uint64_t>(static_cast<int64_t>(std::floor((p.z - a.m_map.minZ()) / cell)) & 0xFFFF);
-    int ih = static_cast<int>(std::floor((wrapAngle(p.heading) + kPi) / (2 * kPi) * static_cast<float>(bins))) % bins;
+    auto ix = static_cast<uint64_t>(floorToInt64((p.x - a.m_map.minX()) / cell) & 0xFFFF);
+    auto iz = static_cast<uint64_t>(floorToInt64((p.z - a.m_map.minZ()) / cell) & 0xFFFF);
+    int ih = floorToInt((wrapNear(p.heading) + kPi) / (2 * kPi) * static_cast<float>(bins)) % bins;
     return (ix << 32) | (iz << 16) | (static_cast<uint64_t>(ih) << 1) | (dir < 0 ? 1u : 0u);
 }
 
-float HybridAStar::Search::heuristic(const Pose& rear) const {
-    Pose c = a.m_car.centre(rear);
-    return guide.at(c.x, c.z) * settings.heuristicWeight;
-}
-
-bool HybridAStar::Search::passed(const Pose& rear, int dir) const {
+bool HybridAStar::Search::passed(const Sample& at, int dir) const {
     if (goal.direction != 0 && dir != goal.direction) return false;
-    Pose c = a.m_car.centre(rear);
-    return goal.region.contains(c.x, c.z) && std::abs(wrapAngle(rear.heading - goal.heading)) <= goal.headingTolerance;
+    return region.contains(at.cx, at.cz) && std::abs(wrapNear(at.rear.heading - goal.heading)) <= goal.headingTolerance;
 }
 
 bool HybridAStar::Search::nearStaging(const Pose& rear, int dir) const {
     if (goal.direction != 0 && dir != goal.direction) return false;
     float dx = rear.x - goal.park.x, dz = rear.z - goal.park.z;
-    float along = dx * goal.park.fx() + dz * goal.park.fz(), across = dx * goal.park.fz() - dz * goal.park.fx();
-    return std::abs(along) < 0.2f && std::abs(across) < 0.08f && std::abs(wrapAngle(rear.heading - goal.park.heading)) < 0.03f;
+    float along = dx * parkS + dz * parkC, across = dx * parkC - dz * parkS;
+    return std::abs(along) < 0.2f && std::abs(across) < 0.08f && std::abs(wrapNear(rear.heading - goal.park.heading)) < 0.03f;
+}
+
+// `centreGap`: the map's clearance at the body's centre, which the shortfall needs too.
+bool HybridAStar::Search::blocked(const Sample& at, float margin, float centreGap) const {
+    const CarDims& car = a.m_car;
+    TurnedBox body({at.cx, at.cz, at.rear.heading, car.width / 2 + margin, car.length / 2 + margin}, at.s, at.c);
+    if (a.m_map.collides(body, centreGap)) return true;
+    for (const auto& k : keepOut)
+        if (overlaps(body, k)) return true;
+    return false;
+}
+
+// How far the body is from the clearance the costs ask for, metres: the worst of the centre and the
+// two points half a body's length less its width either side.
+float HybridAStar::Search::shortfall(const Sample& at, float centreGap) const {
+    const CarDims& car = a.m_car;
+    float half = car.length / 2 - car.width / 2;
+    // Clearance falls by at most the distance moved plus a cell's diagonal (the field is kept at
+    // cell centres): far enough from everything, no point can fall short.
+    if (centreGap - half - a.m_map.resolution() * 1.4143f - 0.01f >= a.m_costs.clearanceTarget + car.width / 2) return 0;
+    float worst = std::max(0.0f, a.m_costs.clearanceTarget - (centreGap - car.width / 2));
+    for (float along : {-half, half}) {
+        float gap = a.m_map.clearance(at.cx + at.s * along, at.cz + at.c * along) - car.width / 2;
+        worst = std::max(worst, a.m_costs.clearanceTarget - gap);
+    }
+    return worst;
 }
 
 // The last stretch into the bay: straight on until the body touches the trigger, which has to
@@ -215,7 +279,7 @@ bool HybridAStar::Search::tailDue(const Node& node, float f) const {
     if (goal.kind == LegGoal::Pass) return false;
     float h = f - node.g;
     Pose c = a.m_car.centre(node.pose);
-    float straight = std::hypot(c.x - a.m_car.centre(goal.park).x, c.z - a.m_car.centre(goal.park).z);
+    float straight = std::hypot(c.x - parkCentre.x, c.z - parkCentre.z);
     return straight < kRsRange && result.expansions % (h < 10.0f ? 2 : 4) == 0;
 }
 
@@ -244,33 +308,27 @@ bool HybridAStar::Search::expand(int idx) {
     return false;
 }
 
-// One arc of `settings.step` metres at one steering level: stopped by the first sample that
-// touches, ended early where it reaches the goal, otherwise a new open node unless its state
-// already has a cheaper way in.
+// One arc of `settings.step` metres at one steering level: ended early where it reaches the goal,
+// stopped by the first sample that touches, otherwise a new open node unless its state already has
+// a cheaper way in. The state is looked at before the collision tests: the clearance penalty only
+// adds to the cost, so an arc into a closed state or one with a cheaper way in is dropped without
+// them, as it would be after them.
 bool HybridAStar::Search::driveArc(int idx, int dir, int level) {
     const Node node = nodes[static_cast<size_t>(idx)];
-    const float wheel = a.m_planSteer * static_cast<float>(level) / static_cast<float>(levels);
-    const float k = a.m_car.curvature(wheel);
-    // The car is where it is: the first arc away from the start may pass closer to a wall.
-    const float margin = node.parent < 0 ? firstMargin : a.m_margin;
-    float penalty = 0;
-    int reachedAt = -1;
-    Pose p = node.pose;
+    int used = samples, reachedAt = -1;
     for (int i = 1; i <= samples; ++i) {
-        p = ReedsShepp::advance(node.pose, k, static_cast<float>(dir) * settings.step * static_cast<float>(i) / static_cast<float>(samples));
-        if (blocked(p, margin)) return false;
-        penalty += std::max(0.0f, a.shortfall(p));
-        if (goal.kind == LegGoal::Pass ? passed(p, dir) : nearStaging(p, dir)) {
-            reachedAt = i;
+        arc[static_cast<size_t>(i - 1)] = sample(ReedsShepp::advance(node.pose, arcStep(dir, level, i)));
+        if (goal.kind == LegGoal::Pass ? passed(arc[static_cast<size_t>(i - 1)], dir) : nearStaging(arc[static_cast<size_t>(i - 1)].rear, dir)) {
+            used = reachedAt = i;
             break;
         }
     }
+    const Pose p = arc[static_cast<size_t>(used - 1)].rear;
     Node next;
     next.parent = idx;
     next.direction = dir;
-    next.curvature = k;
+    next.curvature = curvatures[static_cast<size_t>(level + levels)];
     next.steer = level;
-    int used = reachedAt > 0 ? reachedAt : samples;
     next.length = settings.step * static_cast<float>(used) / static_cast<float>(samples);
     next.pose = p;
     const SearchCosts& costs = a.m_costs;
@@ -279,6 +337,20 @@ bool HybridAStar::Search::driveArc(int idx, int dir, int level) {
     g += costs.steer * next.length * std::abs(static_cast<float>(level)) / static_cast<float>(levels);
     if (node.parent >= 0 || node.direction != 0)
         g += costs.steerChange * std::abs(static_cast<float>(level - node.steer)) / static_cast<float>(levels);
+    StateTable::State* state = nullptr;
+    if (reachedAt < 0) {
+        state = &states[keyOf(p, dir)];
+        if (state->closed || state->bestG <= g) return false;
+    }
+    // The car is where it is: the first arc away from the start may pass closer to a wall.
+    const float margin = node.parent < 0 ? firstMargin : a.m_margin;
+    float penalty = 0;
+    for (int i = 0; i < used; ++i) {
+        const Sample& at = arc[static_cast<size_t>(i)];
+        const float centreGap = a.m_map.clearance(at.cx, at.cz);
+        if (blocked(at, margin, centreGap)) return false;
+        penalty += std::max(0.0f, shortfall(at, centreGap));
+    }
     g += costs.clearanceWeight * penalty * settings.step / static_cast<float>(samples);
     next.g = g;
     if (reachedAt > 0) {
@@ -291,11 +363,10 @@ bool HybridAStar::Search::driveArc(int idx, int dir, int level) {
         goalNode = static_cast<int>(nodes.size()) - 1;
         return true;
     }
-    StateTable::State& state = states[keyOf(p, dir)];
-    if (state.closed || state.bestG <= g) return false;
-    state.bestG = g;
+    if (state->bestG <= g) return false;
+    state->bestG = g;
     nodes.push_back(next);
-    open.push({g + heuristic(p), static_cast<int>(nodes.size()) - 1});
+    open.push({g + heuristic(arc[static_cast<size_t>(used - 1)]), static_cast<int>(nodes.size()) - 1});
     return false;
 }
 
@@ -311,31 +382,56 @@ float HybridAStar::Search::wordCost(const RsPath& word, int direction) const {
     return c;
 }
 
-// Drives `word` from `from` in short steps; false at the first that touches. `pts` gets the steps.
-bool HybridAStar::Search::tailClear(const Pose& from, const RsPath& word, std::vector<LegPoint>& pts) const {
+// Drives `word` from `from` in short steps into `out`; false if any of them touches. Most words
+// that fail touch along one stretch of them, so every eighth step is looked at first, each worked
+// out straight from the start of its segment as the full drive below reaches it.
+bool HybridAStar::Search::tailClear(const Pose& from, const RsPath& word, std::vector<LegPoint>& out) const {
     const float radius = a.planRadius();
+    struct Stretch {
+        Pose start;
+        float k, length;
+        int steps, first;
+    };
+    std::array<Stretch, RsSegments::kMax> stretches;
+    size_t count = 0;
+    int total = 0;
     Pose p = from;
     for (const RsSegment& seg : word.segments) {
         float k = static_cast<float>(seg.turn) / radius;
-        int dir = seg.length < 0 ? -1 : 1;
         int n = std::max(1, static_cast<int>(std::ceil(std::abs(seg.length) / kRsSample)));
-        if (!pts.empty()) pts.back().point.curvature = k;
-        Pose p0 = p;
-        for (int i = 1; i <= n; ++i) {
-            p = ReedsShepp::advance(p0, k, seg.length * static_cast<float>(i) / static_cast<float>(n));
-            if (blocked(p, a.m_margin)) return false;
-            pts.push_back({{p.x, p.z, p.heading, k, 0}, dir});
+        stretches[count++] = {p, k, seg.length, n, total};
+        total += n;
+        p = ReedsShepp::advance(p, k, seg.length * static_cast<float>(n) / static_cast<float>(n));
+    }
+    auto stepAt = [&](const Stretch& st, int i) {
+        return ReedsShepp::advance(st.start, st.k, st.length * static_cast<float>(i) / static_cast<float>(st.steps));
+    };
+    constexpr int kStride = 8;
+    for (size_t j = 0; j < count; ++j)
+        for (int g = stretches[j].first + (kStride - 1 - stretches[j].first % kStride); g < stretches[j].first + stretches[j].steps; g += kStride)
+            if (blocked(sample(stepAt(stretches[j], g - stretches[j].first + 1)), a.m_margin)) return false;
+    out.clear();
+    for (size_t j = 0; j < count; ++j) {
+        const Stretch& st = stretches[j];
+        int dir = st.length < 0 ? -1 : 1;
+        if (!out.empty()) out.back().point.curvature = st.k;
+        for (int i = 1; i <= st.steps; ++i) {
+            Pose q = stepAt(st, i);
+            if ((st.first + i - 1) % kStride != kStride - 1 && blocked(sample(q), a.m_margin)) return false;
+            out.push_back({{q.x, q.z, q.heading, st.k, 0}, dir});
         }
     }
     return true;
 }
 
 // The cheapest few Reeds-Shepp words from node `idx` to the goal's pose, checked in order of cost;
-// the first that is clear (and, for a bay, leads straight in) ends the search.
+// the first that is clear (and, for a bay, leads straight in) ends the search. Words are driven to
+// see whether they arrive only when their turn comes.
 bool HybridAStar::Search::tryTail(int idx) {
     const Node& n = nodes[static_cast<size_t>(idx)];
-    std::vector<RsPath> words = ReedsShepp::paths(n.pose, goal.park, a.planRadius());
-    std::vector<std::pair<float, size_t>> order;
+    const float radius = a.planRadius();
+    ReedsShepp::candidates(n.pose, goal.park, radius, words);
+    order.clear();
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i].segments.empty()) continue;
         int last = words[i].segments.back().length < 0 ? -1 : 1;
@@ -343,14 +439,17 @@ bool HybridAStar::Search::tryTail(int idx) {
         order.push_back({wordCost(words[i], n.direction), i});
     }
     std::sort(order.begin(), order.end());
-    for (size_t o = 0; o < order.size() && o < static_cast<size_t>(kRsCandidates); ++o) {
-        std::vector<LegPoint> pts;
-        if (!tailClear(n.pose, words[order[o].second], pts)) continue;
+    int tried = 0;
+    for (const auto& [cost, i] : order) {
+        if (tried == kRsCandidates) break;
+        if (!ReedsShepp::arrives(n.pose, goal.park, radius, words[i])) continue;
+        ++tried;
+        if (!tailClear(n.pose, words[i], pts)) continue;
         if (!pts.empty()) pts.back().point.curvature = 0;
         if (goal.kind == LegGoal::Park && !intoBay(goal.park, pts)) continue;
-        tail = std::move(pts);
+        tail = pts;
         goalNode = idx;
-        nodes[static_cast<size_t>(idx)].g += order[o].first;
+        nodes[static_cast<size_t>(idx)].g += cost;
         return true;
     }
     return false;
@@ -389,26 +488,6 @@ HybridAStar::HybridAStar(const CollisionMap& map, const CarDims& car, float plan
     : m_map(map), m_car(car), m_planSteer(planSteer), m_margin(margin), m_costs(costs) {}
 
 float HybridAStar::planRadius() const { return 1.0f / m_car.curvature(m_planSteer); }
-
-bool HybridAStar::blocked(const Pose& rear, const std::vector<OrientedBox>& keepOut, float margin) const {
-    OrientedBox body = m_car.footprint(rear, margin);
-    if (m_map.collides(body)) return true;
-    for (const auto& k : keepOut)
-        if (overlaps(body, k)) return true;
-    return false;
-}
-
-// How far the body is from the clearance the costs ask for, metres.
-float HybridAStar::shortfall(const Pose& rear) const {
-    Pose c = m_car.centre(rear);
-    float half = m_car.length / 2 - m_car.width / 2;
-    float worst = 0;
-    for (float along : {-half, 0.0f, half}) {
-        float gap = m_map.clearance(c.x + c.fx() * along, c.z + c.fz() * along) - m_car.width / 2;
-        worst = std::max(worst, m_costs.clearanceTarget - gap);
-    }
-    return worst;
-}
 
 LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const LegGoal& goal, const GoalDistance& guide,
                             const SearchSettings& settings, const std::vector<OrientedBox>& keepOut) const {

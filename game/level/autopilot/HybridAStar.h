@@ -80,9 +80,6 @@ public:
 private:
     struct Search;
 
-    bool blocked(const Pose& rear, const std::vector<OrientedBox>& keepOut, float margin) const;
-    float shortfall(const Pose& rear) const;
-
     const CollisionMap& m_map;
     CarDims m_car;
     float m_planSteer;

@@ -1,5 +1,7 @@
 #include "ReedsShepp.h"
 
+#include "PlanMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -125,11 +127,13 @@ struct Word {
     double len[5];
 };
 
+// Every formula below adds at most one word: 44 in all.
 class Collector {
 public:
-    std::vector<Word> words;
+    std::array<Word, 48> words;
+    size_t count = 0;
     void add(const char* letters, double a, double b, double c, double d = 0, double e = 0) {
-        words.push_back({letters, {a, b, c, d, e}});
+        words[count++] = {letters, {a, b, c, d, e}};
     }
 };
 
@@ -209,15 +213,25 @@ float RsPath::length() const {
     return total;
 }
 
-Pose ReedsShepp::advance(const Pose& p, float k, float distance) {
+ArcStep ArcStep::of(float k, float distance) {
     // Along the chord of the arc: stable for any curvature, straight lines included.
     float half = k * distance / 2;
-    float chord = std::abs(half) < 1e-4f ? distance : distance * std::sin(half) / half;
-    float mid = p.heading + half;
-    return {p.x + chord * std::sin(mid), p.z + chord * std::cos(mid), wrapAngle(p.heading + 2 * half)};
+    return {half, std::abs(half) < 1e-4f ? distance : distance * std::sin(half) / half};
+}
+
+Pose ReedsShepp::advance(const Pose& p, const ArcStep& step) {
+    float mid = p.heading + step.half;
+    return {p.x + step.chord * std::sin(mid), p.z + step.chord * std::cos(mid), wrapNear(p.heading + 2 * step.half)};
 }
 
 std::vector<RsPath> ReedsShepp::paths(const Pose& from, const Pose& to, float radius) {
+    std::vector<RsPath> out;
+    candidates(from, to, radius, out);
+    out.erase(std::remove_if(out.begin(), out.end(), [&](const RsPath& w) { return !arrives(from, to, radius, w); }), out.end());
+    return out;
+}
+
+void ReedsShepp::candidates(const Pose& from, const Pose& to, float radius, std::vector<RsPath>& out) {
     double dx = static_cast<double>(to.z - from.z), dy = static_cast<double>(to.x - from.x);
     double c = std::cos(static_cast<double>(from.heading)), s = std::sin(static_cast<double>(from.heading));
     double r = static_cast<double>(radius);
@@ -229,24 +243,26 @@ std::vector<RsPath> ReedsShepp::paths(const Pose& from, const Pose& to, float ra
     ccsc(x, y, phi, words);
     ccscc(x, y, phi, words);
 
-    std::vector<RsPath> out;
-    float tolerance = 1e-3f * std::max(1.0f, radius);
-    for (const auto& w : words.words) {
+    out.clear();
+    for (size_t wi = 0; wi < words.count; ++wi) {
+        const Word& w = words.words[wi];
         RsPath path;
-        Pose p = from;
         for (int i = 0; w.letters[i]; ++i) {
             if (std::abs(w.len[i]) < 1e-9) continue;
             RsSegment seg;
             seg.turn = w.letters[i] == 'L' ? 1 : w.letters[i] == 'R' ? -1 : 0;
             seg.length = static_cast<float>(w.len[i] * r);
-            p = advance(p, static_cast<float>(seg.turn) / radius, seg.length);
             path.segments.push_back(seg);
         }
-        // Each formula holds only in its own domain; a word that does not arrive is dropped.
-        if (std::hypot(p.x - to.x, p.z - to.z) > tolerance || std::abs(wrapAngle(p.heading - to.heading)) > 1e-3f) continue;
-        out.push_back(std::move(path));
+        out.push_back(path);
     }
-    return out;
+}
+
+bool ReedsShepp::arrives(const Pose& from, const Pose& to, float radius, const RsPath& word) {
+    Pose p = from;
+    for (const RsSegment& seg : word.segments) p = advance(p, static_cast<float>(seg.turn) / radius, seg.length);
+    float tolerance = 1e-3f * std::max(1.0f, radius);
+    return !(std::hypot(p.x - to.x, p.z - to.z) > tolerance || std::abs(wrapAngle(p.heading - to.heading)) > 1e-3f);
 }
 
 } // namespace kb::game::autopilot
