@@ -118,7 +118,10 @@ private:
     bool counted();
     bool tailDue(const Node& node, float f) const;
     bool expand(int idx);
-    bool driveArc(int idx, int dir, int level);
+    bool mayReach(const Pose& rear, int dir) const;
+    const Pose& arcRear(const Pose& from, int dir, int level, int i);
+    const Sample& arcSample(const Pose& from, int dir, int level, int i);
+    bool driveArc(int idx, int dir, int level, bool reach);
     bool tryTail(int idx);
     bool tailClear(const Pose& from, const RsPath& word, std::vector<LegPoint>& pts) const;
     float wordCost(const RsPath& word, int direction) const;
@@ -159,7 +162,10 @@ private:
     std::vector<RsPath> words;
     std::vector<std::pair<float, size_t>> order;
     std::vector<LegPoint> pts;
-    std::vector<Sample> arc; // the samples of the arc being driven
+    std::vector<Sample> arc;         // the samples of the arc being driven, by arcSample()
+    std::vector<unsigned> arcPosed;  // arcGeneration where arc[i].rear is of the arc being driven
+    std::vector<unsigned> arcDone;   // the same for the whole of arc[i]
+    unsigned arcGeneration = 0;
 
     LegResult result;
     std::vector<Node> nodes;
@@ -186,6 +192,8 @@ HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int d
       parkCentre(planner.m_car.centre(legGoal.park)), states(expectedNodes(searchSettings)) {
     for (const auto& k : avoid) keepOut.emplace_back(k);
     arc.resize(static_cast<size_t>(samples));
+    arcDone.assign(static_cast<size_t>(samples), 0);
+    arcPosed.assign(static_cast<size_t>(samples), 0);
     for (int level = -levels; level <= levels; ++level)
         curvatures.push_back(a.m_car.curvature(a.m_planSteer * static_cast<float>(level) / static_cast<float>(levels)));
     for (int dir : {1, -1})
@@ -302,10 +310,44 @@ LegResult HybridAStar::Search::run() {
 
 // Every arc out of node `idx`, forwards then backwards; true when one of them reached the goal.
 bool HybridAStar::Search::expand(int idx) {
-    for (int dir : {1, -1})
+    for (int dir : {1, -1}) {
+        const bool reach = mayReach(nodes[static_cast<size_t>(idx)].pose, dir);
         for (int level = -levels; level <= levels; ++level)
-            if (driveArc(idx, dir, level)) return true;
+            if (driveArc(idx, dir, level, reach)) return true;
+    }
     return false;
+}
+
+// False when no arc from `rear` in direction `dir` can reach the goal: it is farther than any arc
+// goes. An arc of `step` metres moves the rear axle at most that far and the centre at most
+// `centreAhead` times its turn more.
+bool HybridAStar::Search::mayReach(const Pose& rear, int dir) const {
+    if (goal.direction != 0 && dir != goal.direction) return false;
+    const float reach = settings.step * (1 + a.m_car.centreAhead() * std::abs(curvatures.front())) + 0.05f;
+    if (goal.kind != LegGoal::Pass) return std::hypot(rear.x - goal.park.x, rear.z - goal.park.z) < settings.step + 0.3f;
+    Pose c = a.m_car.centre(rear);
+    return std::hypot(c.x - goal.region.x, c.z - goal.region.z) <
+           reach + std::hypot(goal.region.halfWidth, goal.region.halfLength);
+}
+
+// Sample `i` (from 1) of the arc being driven, worked out when first asked for: most arcs end in
+// a state that is settled already, and then only the rear axle's pose at their end is looked at.
+const Pose& HybridAStar::Search::arcRear(const Pose& from, int dir, int level, int i) {
+    const size_t at = static_cast<size_t>(i - 1);
+    if (arcPosed[at] != arcGeneration) {
+        arc[at].rear = ReedsShepp::advance(from, arcStep(dir, level, i));
+        arcPosed[at] = arcGeneration;
+    }
+    return arc[at].rear;
+}
+
+const Sample& HybridAStar::Search::arcSample(const Pose& from, int dir, int level, int i) {
+    const size_t at = static_cast<size_t>(i - 1);
+    if (arcDone[at] != arcGeneration) {
+        arc[at] = sample(arcRear(from, dir, level, i));
+        arcDone[at] = arcGeneration;
+    }
+    return arc[at];
 }
 
 // One arc of `settings.step` metres at one steering level: ended early where it reaches the goal,
@@ -313,17 +355,22 @@ bool HybridAStar::Search::expand(int idx) {
 // a cheaper way in. The state is looked at before the collision tests: the clearance penalty only
 // adds to the cost, so an arc into a closed state or one with a cheaper way in is dropped without
 // them, as it would be after them.
-bool HybridAStar::Search::driveArc(int idx, int dir, int level) {
+bool HybridAStar::Search::driveArc(int idx, int dir, int level, bool reach) {
     const Node node = nodes[static_cast<size_t>(idx)];
+    if (++arcGeneration == 0) {
+        std::fill(arcDone.begin(), arcDone.end(), 0);
+        std::fill(arcPosed.begin(), arcPosed.end(), 0);
+        arcGeneration = 1;
+    }
     int used = samples, reachedAt = -1;
-    for (int i = 1; i <= samples; ++i) {
-        arc[static_cast<size_t>(i - 1)] = sample(ReedsShepp::advance(node.pose, arcStep(dir, level, i)));
-        if (goal.kind == LegGoal::Pass ? passed(arc[static_cast<size_t>(i - 1)], dir) : nearStaging(arc[static_cast<size_t>(i - 1)].rear, dir)) {
+    for (int i = 1; reach && i <= samples; ++i) {
+        if (goal.kind == LegGoal::Pass ? passed(arcSample(node.pose, dir, level, i), dir)
+                                       : nearStaging(arcRear(node.pose, dir, level, i), dir)) {
             used = reachedAt = i;
             break;
         }
     }
-    const Pose p = arc[static_cast<size_t>(used - 1)].rear;
+    const Pose p = arcRear(node.pose, dir, level, used);
     Node next;
     next.parent = idx;
     next.direction = dir;
@@ -345,8 +392,8 @@ bool HybridAStar::Search::driveArc(int idx, int dir, int level) {
     // The car is where it is: the first arc away from the start may pass closer to a wall.
     const float margin = node.parent < 0 ? firstMargin : a.m_margin;
     float penalty = 0;
-    for (int i = 0; i < used; ++i) {
-        const Sample& at = arc[static_cast<size_t>(i)];
+    for (int i = 1; i <= used; ++i) {
+        const Sample& at = arcSample(node.pose, dir, level, i);
         const float centreGap = a.m_map.clearance(at.cx, at.cz);
         if (blocked(at, margin, centreGap)) return false;
         penalty += std::max(0.0f, shortfall(at, centreGap));

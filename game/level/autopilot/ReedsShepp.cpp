@@ -16,7 +16,8 @@ constexpr double kPiD = 3.14159265358979323846;
 constexpr double kZero = 1e-9;
 
 double mod2pi(double x) {
-    double v = std::fmod(x, 2 * kPiD);
+    // fmod is x itself below a whole turn, which is nearly always.
+    double v = std::abs(x) < 2 * kPiD ? x : std::fmod(x, 2 * kPiD);
     if (v < -kPiD) v += 2 * kPiD;
     else if (v > kPiD) v -= 2 * kPiD;
     return v;
