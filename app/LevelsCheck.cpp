@@ -316,11 +316,10 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
         sc.headless = true;
         sc.adFill = sdk::FillMode::None;
         sdk::installSdk(engine, sc);
-        // The check must give the same answer on a busy machine as on an idle one: searches are
-        // bounded by their expansion count only, never by the clock.
-        game::autopilot::AutopilotOptions pilotOptions;
-        pilotOptions.planner.coarse.timeLimit = pilotOptions.planner.fine.timeLimit = 1e9;
-        game::AutopilotDriver& driver = game::installAutopilot(engine, pilotOptions);
+        // The check must give the same answer, frame for frame, on a busy machine as on an idle
+        // one: searches are bounded by their expansion count, never by the clock, and each plan is
+        // handed over at a frame fixed by its work (the driver's default schedule).
+        game::AutopilotDriver& driver = game::installAutopilot(engine);
         auto scene = state::SceneForLevel(level);
         // The splash's frame starts the persistent ad manager, as a real start does.
         if (!scene || !engine.loadSceneNow(std::string(state::kSplash))) {
@@ -351,7 +350,7 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
                     else if (shown(fs->FailedCanvas)) r.outcome = RunOutcome::Crashed;
                     else if (shown(fs->FailedBeforePanel))
                         r.outcome = fs->onetimecheck ? RunOutcome::FuelOut : RunOutcome::SecondChance;
-                    else if (f > 2 && !driver.pilot()) r.outcome = RunOutcome::NoPlan;
+                    else if (f > 2 && !driver.pilot() && !driver.planning()) r.outcome = RunOutcome::NoPlan;
                     if (r.outcome != RunOutcome::TimedOut) break;
                 }
                 if (fs) {

@@ -131,6 +131,11 @@ int runGame(const app::Options& options) {
             if (!logFile) logFile = std::make_unique<LogFile>(stdout, false);
         }
     }
+    // In a window frames follow the clock anyway: the autopilot's plans are handed over as soon as
+    // they are ready. Fixed-step frames (headless, or drawn offscreen for a screenshot) keep the
+    // schedule that plays the same on every machine.
+    if (platform && !options.headless)
+        if (auto* driver = game::AutopilotDriver::of(*engine)) driver->setDelivery(game::autopilot::PlanDelivery::WhenReady);
     if (!engine->loadSceneNow(first)) {
         std::cerr << "kerbloom: cannot start: the scene '" << first << "' did not load (see the log)\n";
         return 2;

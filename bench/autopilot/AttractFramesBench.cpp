@@ -1,7 +1,9 @@
 // Frames of the game as `kerbloom --headless --autopilot` plays it, timed one by one: the median
-// frame against the worst frame that loaded no scene (a frame that plans a course counts; the
-// frame whose end replaces the scene does not). Starting on a later level ("clear" set before the
-// splash) brings the long courses, whose plans are the largest, into the same number of frames.
+// frame against the worst frame that loaded no scene, against the worst frame that began with a
+// plan on its way (the autopilot's worker planning while the frame goes on), and against the longest
+// time a frame waited for the worker to keep to its schedule. The frame whose end replaces the scene is a load and counts apart.
+// Starting on a later level ("clear" set before the splash) brings the long courses, whose plans
+// are the largest, into the same number of frames.
 #include "app/AttractMode.h"
 #include "app/GameSetup.h"
 #include "app/Options.h"
@@ -68,20 +70,26 @@ void BM_AttractFrames(benchmark::State& state) {
     game->addSystem(std::move(watch));
     game->loadSceneNow(std::string(state::kSplash));
 
-    std::vector<double> all, notLoad;
+    const game::AutopilotDriver& driver = *game::AutopilotDriver::of(*game);
+    auto planning = [&] { return driver.planning() || (driver.pilot() && driver.pilot()->planning()); };
+    std::vector<double> all;
     all.reserve(static_cast<size_t>(state.max_iterations));
-    notLoad.reserve(static_cast<size_t>(state.max_iterations));
-    int64_t worstAt = 0, frame = 0;
-    double worst = 0;
+    int64_t worstAt = 0, frame = 0, planFrames = 0;
+    double worst = 0, worstPlan = 0;
     for (auto _ : state) {
         loads.loaded = false;
+        const bool planned = planning();
         auto t0 = Clock::now();
         game->step();
         double s = std::chrono::duration<double>(Clock::now() - t0).count();
         ++frame;
         all.push_back(s);
         if (loads.loaded) continue;
-        notLoad.push_back(s);
+        // A plan was on its way as the frame began: the frame may have waited for it.
+        if (planned) {
+            ++planFrames;
+            worstPlan = std::max(worstPlan, s);
+        }
         if (s > worst) {
             worst = s;
             worstAt = frame;
@@ -93,6 +101,13 @@ void BM_AttractFrames(benchmark::State& state) {
     state.counters["worst_not_load_us"] = benchmark::Counter(worst * 1e6);
     state.counters["worst_at_frame"] = benchmark::Counter(static_cast<double>(worstAt));
     state.counters["worst_over_median"] = benchmark::Counter(median > 0 ? worst / median : 0);
+    state.counters["plan_frames"] = benchmark::Counter(static_cast<double>(planFrames));
+    state.counters["worst_plan_frame_us"] = benchmark::Counter(worstPlan * 1e6);
+    state.counters["worst_plan_over_median"] = benchmark::Counter(median > 0 ? worstPlan / median : 0);
+    // The part of a frame spent waiting for the planner to keep to its schedule.
+    const double longestWait = driver.worker().longestWait();
+    state.counters["longest_plan_wait_us"] = benchmark::Counter(longestWait * 1e6);
+    state.counters["plan_wait_over_median"] = benchmark::Counter(median > 0 ? longestWait / median : 0);
     state.counters["levels_cleared"] =
         benchmark::Counter(static_cast<double>(game->prefs().getInt(state::kClear) - state.range(0)));
     game.reset();

@@ -1,5 +1,5 @@
 // Plans each level with each car once, from the spawn, and prints one row a plan: whether it was
-// found, its search expansions, legs (and how many went to the fine search), milliseconds and a
+// found, its search expansions, its work units (PlanWork.h), legs (and how many went to the fine search), milliseconds and a
 // digest of the path. The last line sums them. Not a benchmark in itself: it is what a profiler
 // runs (`valgrind --tool=callgrind kb_plan_set 8 41 58`), and two builds' rows show whether they
 // plan the same paths.
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     // Bounded by expansions only, so that a row means the same on a busy machine.
     game::autopilot::AutopilotOptions untimed;
     untimed.planner.coarse.timeLimit = untimed.planner.fine.timeLimit = 1e9;
-    std::printf("%5s %3s %3s %10s %4s %4s %9s  %s\n", "level", "car", "ok", "expansions", "legs", "fine", "ms", "digest");
-    long long expansions = 0;
+    std::printf("%5s %3s %3s %10s %8s %4s %4s %9s  %s\n", "level", "car", "ok", "expansions", "units", "legs", "fine", "ms", "digest");
+    long long expansions = 0, units = 0;
     double seconds = 0;
     int failed = 0;
     uint64_t all = 0;
@@ -50,19 +50,21 @@ int main(int argc, char** argv) {
         for (int k : cars) {
             const auto& spec = vehicle::kCarSpecs[static_cast<size_t>(k)];
             auto t0 = std::chrono::steady_clock::now();
-            game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), untimed);
-            const auto& r = pilot.plan(course.spawn);
+            game::autopilot::PlanWork work;
+            game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), untimed, &work);
+            const auto& r = pilot.plan(course.spawn, 0, &work);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             uint64_t d = bench::digest(pilot.path());
             all = all * 31 + d;
-            std::printf("%5d %3d %3s %10d %4d %4d %9.2f  %016" PRIx64 "\n", n, k, r.ok ? "yes" : "NO", r.expansions, r.legs,
-                        r.fineLegs, s * 1000, d);
+            std::printf("%5d %3d %3s %10d %8lld %4d %4d %9.2f  %016" PRIx64 "\n", n, k, r.ok ? "yes" : "NO", r.expansions,
+                        static_cast<long long>(work.done()), r.legs, r.fineLegs, s * 1000, d);
             expansions += r.expansions;
+            units += work.done();
             seconds += s;
             failed += !r.ok;
         }
     }
-    std::printf("%zu plans, %d failed, %lld expansions, %.1f ms, digest %016" PRIx64 "\n", levels.size() * cars.size(), failed,
-                expansions, seconds * 1000, all);
+    std::printf("%zu plans, %d failed, %lld expansions, %lld units, %.1f ms, digest %016" PRIx64 "\n", levels.size() * cars.size(),
+                failed, expansions, units, seconds * 1000, all);
     return failed ? 1 : 0;
 }

@@ -42,7 +42,7 @@ game::Pose poseOf(const GameObject& car, const GameObject& level) {
 } // namespace
 
 AutopilotDriver::AutopilotDriver(Engine& engine, autopilot::AutopilotOptions options)
-    : m_engine(engine), m_options(options) {}
+    : m_engine(engine), m_options(options), m_worker(options.schedule) {}
 
 AutopilotDriver::~AutopilotDriver() { release(); }
 
@@ -63,6 +63,8 @@ void AutopilotDriver::release() {
 
 void AutopilotDriver::sceneUnloaded(const std::string&) {
     release();
+    m_worker.cancel();
+    m_job.reset();
     m_pilot.reset();
     m_car = nullptr;
 }
@@ -70,39 +72,60 @@ void AutopilotDriver::sceneUnloaded(const std::string&) {
 void AutopilotDriver::takeOver(finishscript& level, GameObject& car) {
     m_car = &car;
     m_pilot.reset();
+    m_worker.cancel();
+    m_job.reset();
     m_problem.clear();
-    int number = levelNumberOf(*level.LevelObj);
+    m_level = levelNumberOf(*level.LevelObj);
     auto* controller = car.get<vehicle::CarController>();
-    if (number <= 0 || !controller) {
-        m_problem = number <= 0 ? "the level object '" + level.LevelObj->name() + "' was not made from a map"
-                                : "the car has no CarController";
+    if (m_level <= 0 || !controller) {
+        m_problem = m_level <= 0 ? "the level object '" + level.LevelObj->name() + "' was not made from a map"
+                                 : "the car has no CarController";
         log("autopilot: " + m_problem);
         return;
     }
-    std::vector<Diagnostic> problems;
-    const std::string file = mapFileOf(number);
-    auto course = LevelGeometry::load(m_engine.config().contentDir + "/" + file, file, problems);
-    if (!course) {
-        m_problem = problems.empty() ? file + ": cannot be laid out" : problems.front().text();
-        log("autopilot: " + m_problem);
-        return;
-    }
-    // After a placement on checkpoint i the course goes on from the stop after that checkpoint.
-    size_t firstStop = 0;
-    if (!level.meshrendrer.empty()) {
-        const int placed = m_engine.prefs().getInt(state::kCurrentIndex);
-        for (size_t i = 0; i < course->route.size(); ++i)
-            if (course->route[i].kind == RouteStop::Checkpoint && course->route[i].index == placed) firstStop = i + 1;
-    }
-    m_pilot = std::make_unique<autopilot::Autopilot>(std::move(*course), autopilot::CarDims::of(controller->carSpec()),
-                                                     m_options);
+    // After a placement on checkpoint n the course goes on from the stop after that checkpoint's.
+    const int placedOn = level.meshrendrer.empty() ? -1 : m_engine.prefs().getInt(state::kCurrentIndex);
+    const std::string file = mapFileOf(m_level);
+    const std::string path = m_engine.config().contentDir + "/" + file;
+    const auto dims = autopilot::CarDims::of(controller->carSpec());
+    const Pose start = poseOf(car, *level.LevelObj);
+    auto first = std::make_shared<FirstPlan>();
+    m_first = first;
     ++m_plans;
-    const auto& report = m_pilot->plan(poseOf(car, *level.LevelObj), firstStop);
-    if (!report.ok) {
-        m_problem = report.error.empty() ? "no plan" : report.error;
-        log("autopilot: level " + std::to_string(number) + ": " + m_problem);
-        m_pilot.reset();
+    // Only copies go to the worker thread: it reads the map file and plans, and touches nothing else.
+    m_job = m_worker.start([first, path, file, dims, start, placedOn, options = m_options](autopilot::PlanWork& work) {
+        std::vector<Diagnostic> problems;
+        autopilot::addWork(&work, autopilot::work::kLayout);
+        auto course = LevelGeometry::load(path, file, problems);
+        if (!course) {
+            first->problem = problems.empty() ? file + ": cannot be laid out" : problems.front().text();
+            return;
+        }
+        size_t firstStop = 0;
+        for (size_t i = 0; i < course->route.size(); ++i)
+            if (course->route[i].kind == RouteStop::Checkpoint && course->route[i].index == placedOn) firstStop = i + 1;
+        auto pilot = std::make_unique<autopilot::Autopilot>(std::move(*course), dims, options, &work);
+        const auto& report = pilot->plan(start, firstStop, &work);
+        if (!report.ok) {
+            first->problem = report.error.empty() ? "no plan" : report.error;
+            first->planFailed = true;
+            return;
+        }
+        first->pilot = std::move(pilot);
+    });
+}
+
+// The worker has handed the first plan over: drive with it, or say why there is none.
+void AutopilotDriver::collect(int level) {
+    m_job.reset();
+    auto first = std::move(m_first);
+    if (!first->pilot) {
+        m_problem = first->problem;
+        log("autopilot: " + (first->planFailed ? "level " + std::to_string(level) + ": " : std::string()) + m_problem);
+        return;
     }
+    m_pilot = std::move(first->pilot);
+    m_pilot->planOn(&m_worker);
 }
 
 void AutopilotDriver::platformEvents() {
@@ -112,7 +135,20 @@ void AutopilotDriver::platformEvents() {
         release();
         return;
     }
-    if (car != m_car.get()) takeOver(*level, *car);
+    // The worker is asked in the frames after the one that started it: the frame of the spawn
+    // does no planning at all.
+    const bool newCar = car != m_car.get();
+    if (newCar) takeOver(*level, *car);
+    if (m_job) {
+        if (!newCar && m_worker.poll(m_job)) {
+            collect(m_level);
+        } else {
+            // No plan yet: the car waits where it is.
+            input().driveOverride = DriveCommand{0, 0, 1};
+            m_wrote = true;
+            return;
+        }
+    }
     if (!m_pilot) {
         release();
         return;

@@ -54,7 +54,8 @@ TEST_F(Driver, DrivesEveryCarToTheClearThroughTheInputWithoutEverMovingItByHand)
 TEST_F(Driver, AfterAPlacementOnACheckpointThePlanStartsThereAndGoesOnToTheRest) {
     visit(5, 0, {{"Respawn", 2}, {"CurrentIndex", 0}});
     ASSERT_FALSE(level()->meshrendrer.empty()) << "placed on checkpoint 0";
-    eng().step();
+    // The plan is made on the driver's worker and handed over a few frames on.
+    ASSERT_TRUE(stepUntil([&] { return m_driver->pilot() != nullptr; }, 600));
     const auto* pilot = m_driver->pilot();
     ASSERT_NE(pilot, nullptr);
     const auto& route = pilot->course().route;

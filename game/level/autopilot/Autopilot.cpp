@@ -4,13 +4,18 @@
 
 namespace kb::game::autopilot {
 
-Autopilot::Autopilot(CourseLayout course, const CarDims& car, AutopilotOptions options)
-    : m_course(std::move(course)), m_car(car), m_options(options), m_map(m_course),
-      m_planner(m_course, m_map, m_car, m_options.planner), m_follower(m_car, m_options.follower) {}
+Autopilot::Autopilot(CourseLayout course, const CarDims& car, AutopilotOptions options, PlanWork* work)
+    : m_planning(std::make_shared<const Planning>(std::move(course), car, options.planner, work)), m_car(car),
+      m_options(options), m_follower(m_car, m_options.follower) {}
 
-const PlanReport& Autopilot::plan(const Pose& start, size_t firstStop) {
+Autopilot::~Autopilot() {
+    // A plan on its way holds what it needs; it is only not wanted any more.
+    if (m_pendingWork) m_pendingWork->cancel();
+}
+
+const PlanReport& Autopilot::plan(const Pose& start, size_t firstStop, PlanWork* work) {
     Path path;
-    m_report = m_planner.plan(start, firstStop, 0, path);
+    m_report = m_planning->planner.plan(start, firstStop, 0, path, work);
     m_follower.setPath(m_report.ok ? std::move(path) : Path{});
     return m_report;
 }
@@ -22,56 +27,85 @@ bool Autopilot::headingOffTheBay(const Pose& pose) const {
     // Where the car ends if it goes straight on as it points now.
     float d = left * static_cast<float>(m_follower.stretchDirection());
     Pose end{pose.x + pose.fx() * d, pose.z + pose.fz() * d, pose.heading};
-    return !m_course.bay.area.containsBox(OrientedBox::around(end, m_car.width / 2, m_car.length / 2));
+    return !course().bay.area.containsBox(OrientedBox::around(end, m_car.width / 2, m_car.length / 2));
 }
 
-DriveCommand Autopilot::drive(const Pose& pose, float speed, float dt) {
-    if (!m_realign && m_replans < m_options.maxReplans && headingOffTheBay(pose)) m_realign = true;
-    if (m_realign) {
-        if (std::abs(speed) > m_options.follower.standstill) return {0, 0, 1};
-        m_realign = false;
-        ++m_replans;
-        int stop = m_follower.currentStop();
-        Path path;
-        PlanReport again = m_planner.plan(pose, stop < 0 ? 0 : static_cast<size_t>(stop), 0, path);
-        m_report.seconds += again.seconds;
-        m_report.expansions += again.expansions;
-        if (again.ok) m_follower.setPath(std::move(path));
+Autopilot::Outcome Autopilot::make(const Planning& planning, const Request& request, PlanWork* work) {
+    Outcome out;
+    out.report = request.rejoin ? planning.planner.rejoin(request.from, request.old, request.segment, out.path, work)
+                                : planning.planner.plan(request.from, request.stop, 0, out.path, work);
+    return out;
+}
+
+// Asks for a plan: made here and now without a worker, else started on it (drive() then holds until
+// it is handed over).
+void Autopilot::request(Request what) {
+    if (!m_worker) {
+        Outcome now = make(*m_planning, what, nullptr);
+        adopt(what, std::move(now));
+        return;
     }
-    if (m_follower.lost() && m_replans < m_options.maxReplans) {
-        // Stop where the car is, then plan again for what is left.
-        if (std::abs(speed) > m_options.follower.standstill) return {0, 0, 1};
+    auto outcome = std::make_shared<Outcome>();
+    m_pendingWork = m_worker->start([planning = m_planning, what, outcome](PlanWork& work) {
+        *outcome = make(*planning, what, &work);
+    });
+    m_pending = std::move(outcome);
+    m_pendingRequest = std::move(what);
+}
+
+void Autopilot::adopt(const Request& what, Outcome outcome) {
+    m_report.seconds += outcome.report.seconds;
+    m_report.expansions += outcome.report.expansions;
+    if (!outcome.report.ok) return;
+    if (what.rejoin) {
         ++m_replans;
-        int stop = m_follower.currentStop();
-        Path path;
-        PlanReport again = m_planner.plan(pose, stop < 0 ? 0 : static_cast<size_t>(stop), 0, path);
-        m_report.seconds += again.seconds;
-        m_report.expansions += again.expansions;
-        if (again.ok) m_follower.setPath(std::move(path));
+        ++m_replansHere;
     }
-    DriveCommand cmd = m_follower.drive(pose, speed, dt);
-    // A few fresh starts per stop: a manoeuvre that keeps coming out off is better finished as planned.
+    m_follower.setPath(std::move(outcome.path));
+}
+
+// Plans what is left of the course from where the car stands; true while that plan is on its way.
+bool Autopilot::planAfresh(const Pose& pose) {
+    m_realign = false;
+    ++m_replans;
+    int stop = m_follower.currentStop();
+    request({false, pose, stop < 0 ? 0 : static_cast<size_t>(stop), {}, 0});
+    return m_pending != nullptr;
+}
+
+// At a stop to change direction, a car off the plan plans the rest of the leg again from where it
+// is: a few fresh starts per route stop, since a manoeuvre that keeps coming out off is better
+// finished as planned.
+void Autopilot::maybeRejoin(const Pose& pose) {
     int stopNow = m_follower.currentStop();
     if (stopNow != m_replanStop) {
         m_replanStop = stopNow;
         m_replansHere = 0;
     }
-    if (m_follower.stoppedToTurn() && m_replans < m_options.maxReplans && m_replansHere < m_options.replansPerStop) {
-        float off, turn;
-        m_follower.offsetFromStretch(pose, off, turn);
-        if (off > m_options.replanOffset || turn > m_options.replanHeading) {
-            Path path;
-            PlanReport again = m_planner.rejoin(pose, m_follower.path(), m_follower.segmentIndex(), path);
-            m_report.seconds += again.seconds;
-            m_report.expansions += again.expansions;
-            if (again.ok) {
-                ++m_replans;
-                ++m_replansHere;
-                m_follower.setPath(std::move(path));
-            }
-        }
+    if (!m_follower.stoppedToTurn() || m_replans >= m_options.maxReplans || m_replansHere >= m_options.replansPerStop)
+        return;
+    float off, turn;
+    m_follower.offsetFromStretch(pose, off, turn);
+    if (off > m_options.replanOffset || turn > m_options.replanHeading)
+        request({true, pose, 0, m_follower.path(), m_follower.segmentIndex()});
+}
+
+DriveCommand Autopilot::drive(const Pose& pose, float speed, float dt) {
+    if (m_pending) {
+        if (!m_worker || !m_worker->poll(m_pendingWork)) return hold();
+        auto outcome = std::move(m_pending);
+        m_pendingWork.reset();
+        adopt(m_pendingRequest, std::move(*outcome));
     }
-    return cmd;
+    // A car heading into the bay askew, or lost, stops where it is and plans again for what is left.
+    if (!m_realign && m_replans < m_options.maxReplans && headingOffTheBay(pose)) m_realign = true;
+    if (m_realign || (m_follower.lost() && m_replans < m_options.maxReplans)) {
+        if (std::abs(speed) > m_options.follower.standstill) return {0, 0, 1};
+        if (planAfresh(pose)) return hold();
+    }
+    m_lastCommand = m_follower.drive(pose, speed, dt);
+    maybeRejoin(pose);
+    return m_lastCommand;
 }
 
 } // namespace kb::game::autopilot

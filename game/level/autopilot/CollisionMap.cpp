@@ -39,25 +39,37 @@ void distance1d(const double* f, double* d, int n, std::vector<int>& v, std::vec
 
 } // namespace
 
-CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
+CollisionMap::CollisionMap(const CourseLayout& course, float resolution, PlanWork* work)
     : m_minX(course.minX), m_minZ(course.minZ), m_maxX(course.maxX), m_maxZ(course.maxZ), m_res(resolution) {
     for (const auto& o : course.obstacles) {
         m_boxes.push_back(o.box);
         m_turned.emplace_back(o.box);
     }
-
     m_originX = m_minX - 1.0f;
     m_originZ = m_minZ - 1.0f;
     m_nx = static_cast<int>(std::ceil((m_maxX - m_minX + 2.0f) / m_res));
     m_nz = static_cast<int>(std::ceil((m_maxZ - m_minZ + 2.0f) / m_res));
     std::vector<double> grid(static_cast<size_t>(m_nx) * static_cast<size_t>(m_nz), kFar);
+    markSolid(grid, work);
+    m_distance.assign(grid.size(), 0.0f);
+    // Cancelled half-way, the map stays safe to ask: everything is solid.
+    if (distances(grid, work))
+        for (size_t i = 0; i < grid.size(); ++i) m_distance[i] = static_cast<float>(std::sqrt(grid[i])) * m_res;
+    addWork(work, static_cast<int64_t>(grid.size()) / work::kMapCells);
+    bucketBoxes();
+}
+
+// Solid cells (0; the rest stay kFar): outside the outline, and every cell any part of a box covers.
+void CollisionMap::markSolid(std::vector<double>& grid, PlanWork* work) const {
     auto cell = [&](int ix, int iz) -> double& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
-    // Solid: outside the outline, and every cell an obstacle's bounding box touches.
-    for (int iz = 0; iz < m_nz; ++iz)
+    const int rowsPerUnit = std::max(1, static_cast<int>(work::kMapCells) / m_nx);
+    for (int iz = 0; iz < m_nz; ++iz) {
+        if (iz % rowsPerUnit == 0) addWork(work, 1);
         for (int ix = 0; ix < m_nx; ++ix) {
             float x0 = m_originX + static_cast<float>(ix) * m_res, z0 = m_originZ + static_cast<float>(iz) * m_res;
             if (x0 < m_minX || z0 < m_minZ || x0 + m_res > m_maxX || z0 + m_res > m_maxZ) cell(ix, iz) = 0;
         }
+    }
     // A cell is solid when any of it is in a box: its centre is within half a diagonal of the box.
     const float halfDiagonal = m_res * 0.7072f;
     for (const TurnedBox& t : m_turned) {
@@ -74,13 +86,25 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
                 if (std::abs(along) <= b.halfLength + halfDiagonal && std::abs(across) <= b.halfWidth + halfDiagonal) cell(ix, iz) = 0;
             }
     }
-    // Squared distances in cells, columns then rows. Every column starts and ends in solid cells
-    // (the raster reaches a metre past the outline), so along a column the squared distance is that
-    // to the nearest solid cell above or below: two sweeps.
-    int n = std::max(m_nx, m_nz);
-    std::vector<double> f(static_cast<size_t>(n)), d(static_cast<size_t>(n)), zs(static_cast<size_t>(n) + 1);
-    std::vector<int> v(static_cast<size_t>(n)), below(static_cast<size_t>(m_nz));
+}
+
+// Squared distances in cells from every cell to the nearest solid one, columns then rows; false
+// when cancelled half-way. Every column starts and ends in solid cells (the raster reaches a metre
+// past the outline), so along a column the squared distance is that to the nearest solid cell above
+// or below: two sweeps.
+bool CollisionMap::distances(std::vector<double>& grid, PlanWork* work) const {
+    auto cell = [&](int ix, int iz) -> double& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
+    // A unit of work for every kMapCells cells of a pass, counted a column or row at a time.
+    int64_t counted = 0;
+    auto count = [&](int cells) {
+        counted += cells;
+        addWork(work, counted / work::kMapCells);
+        counted %= work::kMapCells;
+        return !cancelled(work);
+    };
+    std::vector<int> below(static_cast<size_t>(m_nz));
     for (int ix = 0; ix < m_nx; ++ix) {
+        if (!count(m_nz)) return false;
         int last = -m_nz;
         for (int iz = 0; iz < m_nz; ++iz) {
             if (cell(ix, iz) == 0) last = iz;
@@ -93,14 +117,19 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution)
             cell(ix, iz) = gap * gap;
         }
     }
+    std::vector<double> f(static_cast<size_t>(m_nx)), d(static_cast<size_t>(m_nx)), zs(static_cast<size_t>(m_nx) + 1);
+    std::vector<int> v(static_cast<size_t>(m_nx));
     for (int iz = 0; iz < m_nz; ++iz) {
+        if (!count(m_nx)) return false;
         for (int ix = 0; ix < m_nx; ++ix) f[static_cast<size_t>(ix)] = cell(ix, iz);
         distance1d(f.data(), d.data(), m_nx, v, zs);
         for (int ix = 0; ix < m_nx; ++ix) cell(ix, iz) = d[static_cast<size_t>(ix)];
     }
-    m_distance.resize(grid.size());
-    for (size_t i = 0; i < grid.size(); ++i) m_distance[i] = static_cast<float>(std::sqrt(grid[i])) * m_res;
+    return true;
+}
 
+// Boxes by bucket, to find the few near a query.
+void CollisionMap::bucketBoxes() {
     m_bx = static_cast<int>(std::ceil((m_maxX - m_minX) / m_bucketSize)) + 1;
     m_bz = static_cast<int>(std::ceil((m_maxZ - m_minZ) / m_bucketSize)) + 1;
     m_buckets.assign(static_cast<size_t>(m_bx * m_bz), {});

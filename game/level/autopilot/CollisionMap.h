@@ -3,6 +3,7 @@
 // (metres to the nearest obstacle, on a fine raster) that settles most queries without it.
 // Everything outside the course's outline counts as solid.
 #include "PlanMath.h"
+#include "PlanWork.h"
 #include "TurnedBox.h"
 
 #include "game/level/maps/CourseLayout.h"
@@ -13,7 +14,9 @@ namespace kb::game::autopilot {
 
 class CollisionMap {
 public:
-    explicit CollisionMap(const CourseLayout& course, float resolution = 0.1f);
+    // `work`, when given, counts the raster's cells as they are done; cancelled before the end, the
+    // map is all solid (a cancelled plan throws its map away).
+    explicit CollisionMap(const CourseLayout& course, float resolution = 0.1f, PlanWork* work = nullptr);
 
     // True when `box` touches an obstacle or leaves the course.
     bool collides(const OrientedBox& box) const { return collides(TurnedBox(box)); }
@@ -40,6 +43,9 @@ public:
 
 private:
     bool exact(const TurnedBox& box) const;
+    void markSolid(std::vector<double>& grid, PlanWork* work) const;
+    bool distances(std::vector<double>& grid, PlanWork* work) const;
+    void bucketBoxes();
 
     float m_minX, m_minZ, m_maxX, m_maxZ; // the course outline
     float m_res;

@@ -72,24 +72,24 @@ LegGoal CoursePlanner::goalFor(const RouteStop& stop) const {
 }
 
 LegResult CoursePlanner::planLeg(const Pose& rear, int direction, const LegGoal& goal, GoalDistance& guide,
-                                  PlanReport& report) const {
+                                  PlanReport& report, PlanWork* work) const {
     float planSteer = m_car.maxSteer * m_options.steerFraction;
     HybridAStar coarse(m_map, m_car, planSteer, m_options.margin, m_options.costs);
     HybridAStar tight(m_map, m_car, planSteer, m_options.tightMargin, m_options.costs);
     HybridAStar fine(m_map, m_car, planSteer, m_options.fineMargin, m_options.costs);
     // The bay's trigger ends the level: keep well clear of it until the last straight into the bay.
     std::vector<OrientedBox> keepOut{m_course.bay.trigger.grown(kTriggerClearance)};
-    guide.compute(goal.region);
-    LegResult leg = coarse.plan(rear, direction, goal, guide, m_options.coarse, keepOut);
+    guide.compute(goal.region, work);
+    LegResult leg = coarse.plan(rear, direction, goal, guide, m_options.coarse, keepOut, work);
     report.expansions += leg.expansions;
     ++report.legs;
     if (!leg.ok || leg.gearChanges > m_options.gearChangesBeforeFine) {
-        LegResult closer = tight.plan(rear, direction, goal, guide, m_options.coarse, keepOut);
+        LegResult closer = tight.plan(rear, direction, goal, guide, m_options.coarse, keepOut, work);
         report.expansions += closer.expansions;
         if (closer.ok && (!leg.ok || closer.gearChanges < leg.gearChanges)) leg = std::move(closer);
     }
     if (!leg.ok || leg.gearChanges > m_options.gearChangesBeforeFine) {
-        LegResult better = fine.plan(rear, direction, goal, guide, m_options.fine, keepOut);
+        LegResult better = fine.plan(rear, direction, goal, guide, m_options.fine, keepOut, work);
         report.expansions += better.expansions;
         ++report.fineLegs;
         if (better.ok && (!leg.ok || better.cost < leg.cost)) leg = std::move(better);
@@ -97,7 +97,7 @@ LegResult CoursePlanner::planLeg(const Pose& rear, int direction, const LegGoal&
     return leg;
 }
 
-PlanReport CoursePlanner::rejoin(const Pose& startCentre, const Path& old, size_t segment, Path& out) const {
+PlanReport CoursePlanner::rejoin(const Pose& startCentre, const Path& old, size_t segment, Path& out, PlanWork* work) const {
     auto started = std::chrono::steady_clock::now();
     PlanReport report;
     if (segment >= old.segments.size() || old.segments[segment].points.empty()) {
@@ -106,7 +106,7 @@ PlanReport CoursePlanner::rejoin(const Pose& startCentre, const Path& old, size_
     }
     int stop = old.segments[segment].points.front().stop;
     if (stop < 0 || static_cast<size_t>(stop) >= m_course.route.size() || m_course.route[static_cast<size_t>(stop)].kind == RouteStop::Bay)
-        return plan(startCentre, static_cast<size_t>(std::max(stop, 0)), 0, out);
+        return plan(startCentre, static_cast<size_t>(std::max(stop, 0)), 0, out, work);
     // Where this leg ends on the old plan.
     size_t endSeg = segment, endPt = 0;
     for (size_t s = segment; s < old.segments.size(); ++s)
@@ -121,8 +121,8 @@ PlanReport CoursePlanner::rejoin(const Pose& startCentre, const Path& old, size_
     goal.park = {q.x, q.z, q.heading};
     goal.direction = old.segments[endSeg].direction;
     goal.region = OrientedBox::around(m_car.centre(goal.park), 0.3f, 0.3f);
-    GoalDistance guide(m_map, m_car.width / 2);
-    LegResult leg = planLeg(m_car.rearAxle(startCentre), 0, goal, guide, report);
+    GoalDistance guide(m_map, m_car.width / 2, 0.5f, work);
+    LegResult leg = planLeg(m_car.rearAxle(startCentre), 0, goal, guide, report, work);
     if (!leg.ok) {
         report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         report.error = "no way back onto the plan";
@@ -142,18 +142,18 @@ PlanReport CoursePlanner::rejoin(const Pose& startCentre, const Path& old, size_
     return report;
 }
 
-PlanReport CoursePlanner::plan(const Pose& startCentre, size_t firstStop, int moving, Path& out) const {
+PlanReport CoursePlanner::plan(const Pose& startCentre, size_t firstStop, int moving, Path& out, PlanWork* work) const {
     auto started = std::chrono::steady_clock::now();
     PlanReport report;
     out = Path{};
-    GoalDistance guide(m_map, m_car.width / 2);
+    GoalDistance guide(m_map, m_car.width / 2, 0.5f, work);
 
     Pose rear = m_car.rearAxle(startCentre);
     int direction = moving;
 
     for (size_t s = firstStop; s < m_course.route.size(); ++s) {
         const RouteStop& stop = m_course.route[s];
-        LegResult leg = planLeg(rear, direction, goalFor(stop), guide, report);
+        LegResult leg = planLeg(rear, direction, goalFor(stop), guide, report, work);
         if (!leg.ok) {
             const char* what = stop.kind == RouteStop::Checkpoint ? "checkpoint " : stop.kind == RouteStop::Fuel ? "fuel can " : "the bay";
             report.error = std::string("no way found to ") + what + (stop.kind == RouteStop::Bay ? "" : std::to_string(stop.index));

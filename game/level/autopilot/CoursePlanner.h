@@ -1,7 +1,10 @@
 #pragma once
 // Plans a whole course: one leg to each route stop in turn (checkpoint gates in order, the fuel
-// cans on the way, then the bay), each searched coarsely first and again on a finer grid, within
-// a time cap, when the coarse search fails or needs many changes of direction.
+// cans on the way, then the bay), each searched coarsely first and again on a finer grid when the
+// coarse search fails or needs many changes of direction. Every search is bounded by its number of
+// expansions, so the same start gives the same plan on any machine. The planner reads only the
+// course and the map, which do not change, so plans may be made on another thread; `work` (when
+// given) counts what a plan costs and can cancel it (PlanWork.h).
 #include "CarDims.h"
 #include "CollisionMap.h"
 #include "HybridAStar.h"
@@ -22,7 +25,7 @@ struct PlannerOptions {
     float fineMargin = 0.2f;
     SearchCosts costs;
     SearchSettings coarse;
-    SearchSettings fine{0.25f, 120, 0.5f, 0.25f, 3, 400000, 1.0, 1.3f};
+    SearchSettings fine{0.25f, 120, 0.5f, 0.25f, 3, 400000, kNoTimeLimit, 1.3f};
     int gearChangesBeforeFine = 4; // a coarse leg with more than this is searched again, finer
 };
 
@@ -41,12 +44,12 @@ public:
 
     // From the car's centre pose, visiting course.route[firstStop] onwards; `moving` is the
     // direction the car is rolling (0 standing).
-    PlanReport plan(const Pose& startCentre, size_t firstStop, int moving, Path& out) const;
+    PlanReport plan(const Pose& startCentre, size_t firstStop, int moving, Path& out, PlanWork* work = nullptr) const;
 
     // Plans from `startCentre` back onto `old` where the leg that segment `segment` belongs to ends,
     // and keeps the rest of `old` from there: cheaper than planning everything again. The bay's own
     // leg is planned afresh. `out` holds the joined plan.
-    PlanReport rejoin(const Pose& startCentre, const Path& old, size_t segment, Path& out) const;
+    PlanReport rejoin(const Pose& startCentre, const Path& old, size_t segment, Path& out, PlanWork* work = nullptr) const;
 
     const PlannerOptions& options() const { return m_options; }
 
@@ -55,7 +58,8 @@ private:
     // One leg, coarse first and finer when that fails or turns out fussy.
     // How close each point runs to a wall, for the follower's speed.
     void annotateGaps(Path& path) const;
-    LegResult planLeg(const Pose& rear, int direction, const LegGoal& goal, GoalDistance& guide, PlanReport& report) const;
+    LegResult planLeg(const Pose& rear, int direction, const LegGoal& goal, GoalDistance& guide, PlanReport& report,
+                      PlanWork* work) const;
 
     const CourseLayout& m_course;
     const CollisionMap& m_map;

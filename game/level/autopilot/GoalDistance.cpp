@@ -8,7 +8,7 @@
 
 namespace kb::game::autopilot {
 
-GoalDistance::GoalDistance(const CollisionMap& map, float carHalfWidth, float resolution)
+GoalDistance::GoalDistance(const CollisionMap& map, float carHalfWidth, float resolution, PlanWork* work)
     : m_map(map), m_res(resolution), m_originX(map.minX()), m_originZ(map.minZ()) {
     m_nx = static_cast<int>(std::ceil((map.maxX() - map.minX()) / m_res));
     m_nz = static_cast<int>(std::ceil((map.maxZ() - map.minZ()) / m_res));
@@ -19,9 +19,10 @@ GoalDistance::GoalDistance(const CollisionMap& map, float carHalfWidth, float re
             m_open[static_cast<size_t>(iz * m_nx + ix)] = map.clearance(x, z) >= carHalfWidth * 0.9f;
         }
     m_dist.assign(m_open.size(), kUnreachable);
+    addWork(work, static_cast<int64_t>(m_open.size()) / work::kGuideScanCells);
 }
 
-void GoalDistance::compute(const OrientedBox& goal) {
+void GoalDistance::compute(const OrientedBox& goal, PlanWork* work) {
     std::fill(m_dist.begin(), m_dist.end(), kUnreachable);
     using Entry = std::pair<float, int>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
@@ -39,10 +40,16 @@ void GoalDistance::compute(const OrientedBox& goal) {
     if (open.empty())
         seed(static_cast<int>(std::floor((goal.x - m_originX) / m_res)), static_cast<int>(std::floor((goal.z - m_originZ) / m_res)));
     const float diag = m_res * std::sqrt(2.0f);
+    addWork(work, static_cast<int64_t>(m_dist.size()) / work::kGuideScanCells);
+    int64_t settled = 0;
     while (!open.empty()) {
         auto [d, i] = open.top();
         open.pop();
         if (d > m_dist[static_cast<size_t>(i)]) continue;
+        if (++settled % work::kGuideSettled == 0) {
+            addWork(work, 1);
+            if (cancelled(work)) return;
+        }
         int ix = i % m_nx, iz = i / m_nx;
         for (int dz = -1; dz <= 1; ++dz)
             for (int dx = -1; dx <= 1; ++dx) {

@@ -4,6 +4,7 @@
 // nothing of heading or turning radius, so it is optimistic, and it sees walls, so the search
 // does not waste time on the wrong side of one.
 #include "CollisionMap.h"
+#include "PlanWork.h"
 
 #include <vector>
 
@@ -11,10 +12,11 @@ namespace kb::game::autopilot {
 
 class GoalDistance {
 public:
-    GoalDistance(const CollisionMap& map, float carHalfWidth, float resolution = 0.5f);
+    GoalDistance(const CollisionMap& map, float carHalfWidth, float resolution = 0.5f, PlanWork* work = nullptr);
 
     // Distances to the nearest of the points inside `goal` (or to its centre when none is open).
-    void compute(const OrientedBox& goal);
+    // `work` counts the cells settled (and may cut the search short: the map is then unusable).
+    void compute(const OrientedBox& goal, PlanWork* work = nullptr);
     // Metres from (x, z) to the goal; a large number where the goal cannot be reached.
     float at(float x, float z) const;
 

@@ -105,7 +105,8 @@ private:
 // finish with a Reeds-Shepp tail from it, drive its arcs, and at the end read the path back.
 struct HybridAStar::Search {
     Search(const HybridAStar& planner, const Pose& startRear, int startDirection, const LegGoal& goal,
-           const GoalDistance& guide, const SearchSettings& settings, const std::vector<OrientedBox>& keepOut);
+           const GoalDistance& guide, const SearchSettings& settings, const std::vector<OrientedBox>& keepOut,
+           PlanWork* work);
     LegResult run();
 
 private:
@@ -142,6 +143,7 @@ private:
     const LegGoal& goal;
     const GoalDistance& guide;
     const SearchSettings& settings;
+    PlanWork* const work;
     const Clock::time_point started = Clock::now();
     const int levels;
     const int samples;  // collision samples along one arc
@@ -184,8 +186,9 @@ size_t expectedNodes(const SearchSettings& s) { return static_cast<size_t>(std::
 
 HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int direction, const LegGoal& legGoal,
                             const GoalDistance& distance, const SearchSettings& searchSettings,
-                            const std::vector<OrientedBox>& avoid)
+                            const std::vector<OrientedBox>& avoid, PlanWork* planWork)
     : a(planner), startRear(start), startDirection(direction), goal(legGoal), guide(distance), settings(searchSettings),
+      work(planWork),
       levels(std::max(1, searchSettings.steerLevels)),
       samples(std::max(1, static_cast<int>(std::ceil(searchSettings.step / searchSettings.sampleStep)))),
       region(legGoal.region), parkS(std::sin(legGoal.park.heading)), parkC(std::cos(legGoal.park.heading)),
@@ -274,10 +277,13 @@ bool HybridAStar::Search::intoBay(const Pose& from, std::vector<LegPoint>& out) 
     return false;
 }
 
-// Counts the expansion about to be made; false once the search has used up its bounds.
+// Counts the expansion about to be made; false once the search has used up its bounds or is
+// cancelled.
 bool HybridAStar::Search::counted() {
     ++result.expansions;
     if (result.expansions > settings.maxExpansions) return false;
+    addWork(work, work::kExpansion);
+    if ((result.expansions & 63) == 0 && cancelled(work)) return false;
     return (result.expansions & 15) != 0 ||
            std::chrono::duration<double>(Clock::now() - started).count() <= settings.timeLimit;
 }
@@ -477,6 +483,7 @@ bool HybridAStar::Search::tailClear(const Pose& from, const RsPath& word, std::v
 bool HybridAStar::Search::tryTail(int idx) {
     const Node& n = nodes[static_cast<size_t>(idx)];
     const float radius = a.planRadius();
+    addWork(work, work::kTailTry);
     ReedsShepp::candidates(n.pose, goal.park, radius, words);
     order.clear();
     for (size_t i = 0; i < words.size(); ++i) {
@@ -537,8 +544,8 @@ HybridAStar::HybridAStar(const CollisionMap& map, const CarDims& car, float plan
 float HybridAStar::planRadius() const { return 1.0f / m_car.curvature(m_planSteer); }
 
 LegResult HybridAStar::plan(const Pose& startRear, int startDirection, const LegGoal& goal, const GoalDistance& guide,
-                            const SearchSettings& settings, const std::vector<OrientedBox>& keepOut) const {
-    return Search(*this, startRear, startDirection, goal, guide, settings, keepOut).run();
+                            const SearchSettings& settings, const std::vector<OrientedBox>& keepOut, PlanWork* work) const {
+    return Search(*this, startRear, startDirection, goal, guide, settings, keepOut, work).run();
 }
 
 } // namespace kb::game::autopilot

@@ -7,10 +7,14 @@
 #include "CollisionMap.h"
 #include "GoalDistance.h"
 #include "Path.h"
+#include "PlanWork.h"
 
+#include <limits>
 #include <vector>
 
 namespace kb::game::autopilot {
+
+inline constexpr double kNoTimeLimit = std::numeric_limits<double>::infinity();
 
 struct SearchSettings {
     float cellSize = 0.5f;      // position bins, metres
@@ -19,9 +23,9 @@ struct SearchSettings {
     float sampleStep = 0.34f;   // collision samples along an arc
     int steerLevels = 2;        // steering values k / levels of the planning lock, k = -levels..levels
     int maxExpansions = 60000;
-    // Seconds; a guard only: the expansion count is the real bound, so a plan does not depend on
-    // how busy the machine is.
-    double timeLimit = 10.0;
+    // Seconds. Off unless asked for: the expansion count is the bound, so that a plan does not
+    // depend on how busy the machine is (plans are made off the frame, see PlanWorker.h).
+    double timeLimit = kNoTimeLimit;
     float heuristicWeight = 1.4f;
 };
 
@@ -72,8 +76,10 @@ public:
 
     // `startDirection`: how the car is moving at the start (0 standing). Boxes in `keepOut` are not
     // to be touched (around the bay's trigger); only the last straight into the bay may.
+    // `work`, when given, counts the search's expansions and Reeds-Shepp tries; a cancelled search
+    // ends at once, not found.
     LegResult plan(const Pose& startRear, int startDirection, const LegGoal& goal, const GoalDistance& guide,
-                   const SearchSettings& settings, const std::vector<OrientedBox>& keepOut) const;
+                   const SearchSettings& settings, const std::vector<OrientedBox>& keepOut, PlanWork* work = nullptr) const;
 
     float planRadius() const;
 
