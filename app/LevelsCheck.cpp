@@ -317,9 +317,12 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
         sc.adFill = sdk::FillMode::None;
         sdk::installSdk(engine, sc);
         // The check must give the same answer, frame for frame, on a busy machine as on an idle
-        // one: searches are bounded by their expansion count, never by the clock, and each plan is
-        // handed over at a frame fixed by its work (the driver's default schedule).
-        game::AutopilotDriver& driver = game::installAutopilot(engine);
+        // one: searches are bounded by their expansion count, never by the clock. Its frames wait
+        // for each plan (handed over in the frame after it was asked for), so no frame goes by
+        // with the car standing at the brakes: the runs play as fast as the machine plans.
+        game::autopilot::AutopilotOptions pilotOptions;
+        pilotOptions.schedule.unitsPerFrame = game::autopilot::PlanSchedule::kWholePlan;
+        game::AutopilotDriver& driver = game::installAutopilot(engine, pilotOptions);
         auto scene = state::SceneForLevel(level);
         // The splash's frame starts the persistent ad manager, as a real start does.
         if (!scene || !engine.loadSceneNow(std::string(state::kSplash))) {

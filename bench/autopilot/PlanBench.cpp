@@ -17,11 +17,6 @@ namespace {
 
 using namespace kb;
 
-game::autopilot::AutopilotOptions untimed() {
-    game::autopilot::AutopilotOptions o;
-    o.planner.coarse.timeLimit = o.planner.fine.timeLimit = 1e9;
-    return o;
-}
 
 void BM_PlanCourse(benchmark::State& state) {
     const game::CourseLayout& course = bench::levelCourse(static_cast<int>(state.range(0)));
@@ -29,7 +24,7 @@ void BM_PlanCourse(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& spec : vehicle::kCarSpecs) {
             game::autopilot::PlanWork work;
-            game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), untimed(), &work);
+            game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), {}, &work);
             const auto& r = pilot.plan(course.spawn, 0, &work);
             if (!r.ok) state.SkipWithError(r.error.c_str());
             expansions += r.expansions;

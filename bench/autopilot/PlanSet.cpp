@@ -37,9 +37,6 @@ int main(int argc, char** argv) {
     if (cars.empty())
         for (size_t k = 0; k < vehicle::kCarSpecs.size(); ++k) cars.push_back(static_cast<int>(k));
 
-    // Bounded by expansions only, so that a row means the same on a busy machine.
-    game::autopilot::AutopilotOptions untimed;
-    untimed.planner.coarse.timeLimit = untimed.planner.fine.timeLimit = 1e9;
     std::printf("%5s %3s %3s %10s %8s %4s %4s %9s  %s\n", "level", "car", "ok", "expansions", "units", "legs", "fine", "ms", "digest");
     long long expansions = 0, units = 0;
     double seconds = 0;
@@ -51,7 +48,7 @@ int main(int argc, char** argv) {
             const auto& spec = vehicle::kCarSpecs[static_cast<size_t>(k)];
             auto t0 = std::chrono::steady_clock::now();
             game::autopilot::PlanWork work;
-            game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), untimed, &work);
+            game::autopilot::Autopilot pilot(course, game::autopilot::CarDims::of(spec), {}, &work);
             const auto& r = pilot.plan(course.spawn, 0, &work);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             uint64_t d = bench::digest(pilot.path());

@@ -37,12 +37,18 @@ RunResult runCourse(const game::CourseLayout& course, const vehicle::CarSpec& sp
                 std::printf("P %.2f %.2f %.1f k %.3f gap %.2f stop %d\n", static_cast<double>(pt.x), static_cast<double>(pt.z),
                             static_cast<double>(pt.heading * 57.3f), static_cast<double>(pt.curvature), static_cast<double>(pt.gap), pt.stop);
         }
+    pilot.planOn(options.worker);
     KinematicCar car(spec, course.spawn, options.faults);
     std::vector<bool> coinTaken(course.coins.size()), canTaken(course.fuelCans.size()), cpTaken(course.checkpoints.size());
     float fuel = 1;
     int lastRefill = 0;
     for (int frame = 1; frame <= options.maxFrames; ++frame) {
+        const bool planning = pilot.planning();
         DriveCommand cmd = pilot.drive(car.pose(), car.speed(), options.dt);
+        if (planning) {
+            ++r.planningFrames;
+            if (cmd.brake == 1 && cmd.throttle == 0) ++r.heldFrames;
+        }
         car.step(cmd, options.dt);
         if (frame == options.shoveAtFrame) car.shove(options.shove);
         fuel = std::max(0.0f, fuel - course.fuelRate);

@@ -28,18 +28,18 @@ struct RunResult {
     float forwardMetres = 0, reverseMetres = 0;
     float worstTracking = 0;   // metres between the rear axle and the planned path, at worst
     int worstStretch = 0;      // most frames between refills (or the start, or the clear screen)
+    int planningFrames = 0;    // frames that began with a plan on its way (a worker's)
+    int heldFrames = 0;        // of those, the frames the pilot held the car with the brakes
 };
 
 struct RunOptions {
     CarFaults faults;
-    // The planner's time caps guard the game's frame; in tests they would make the outcome depend
-    // on how busy the machine is, so by default the searches stop only at their expansion limits.
+    // The searches stop only at their expansion limits (the defaults; a time cap would make the
+    // outcome depend on how busy the machine is).
     game::autopilot::AutopilotOptions pilot = untimed();
-    static game::autopilot::AutopilotOptions untimed() {
-        game::autopilot::AutopilotOptions o;
-        o.planner.coarse.timeLimit = o.planner.fine.timeLimit = 1e9;
-        return o;
-    }
+    static game::autopilot::AutopilotOptions untimed() { return {}; }
+    // Plans after the first on this worker, as in the game (null: made at once, in the frame).
+    game::autopilot::PlanWorker* worker = nullptr;
     int maxFrames = 60 * 300;
     // Prints the plan, every frame (pose, speed, command, wheel, distance off the plan) and, on a
     // touch, the barrier and the plan nearby: for working on a level or on the autopilot.

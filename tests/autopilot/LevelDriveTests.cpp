@@ -80,6 +80,22 @@ TEST(Autopilot, RecoversFromAShove) {
     EXPECT_GE(r.replans, 1);
 }
 
+TEST(Autopilot, PlansAgainOnAWorkerAndHoldsTheBrakesUntilThePlanIsHandedOver) {
+    // The same knock with the replan made on a worker thread, handed over a frame's share of work
+    // at a time, as in the game.
+    game::CourseLayout course = levelCourse(8);
+    game::autopilot::PlanWorker worker({game::autopilot::PlanDelivery::OnSchedule, 64});
+    test::RunOptions options;
+    options.shoveAtFrame = 240;
+    options.shove = {0.0f, 1.8f, 0.4f};
+    options.worker = &worker;
+    test::RunResult r = test::runCourse(course, vehicle::kCarSpecs[2], options);
+    EXPECT_TRUE(r.cleared) << r.failure;
+    EXPECT_GE(r.replans, 1);
+    EXPECT_GT(r.planningFrames, 1) << "the plan took frames to arrive";
+    EXPECT_EQ(r.heldFrames, r.planningFrames) << "the car waited at the brakes for it";
+}
+
 TEST(Autopilot, PlansFromACheckpointAfterARestart) {
     // After a crash the game puts the car on the last checkpoint; the plan goes on from there.
     game::CourseLayout course = levelCourse(24);

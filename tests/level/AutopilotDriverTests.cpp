@@ -69,6 +69,25 @@ TEST_F(Driver, AfterAPlacementOnACheckpointThePlanStartsThereAndGoesOnToTheRest)
     EXPECT_TRUE(shown(level()->ClearCanvas));
 }
 
+TEST_F(Driver, HoldsTheBrakesWhileThePlanIsOnItsWayAndDrivesOnceItIsHandedOver) {
+    visit(18); // a long course: its plan is many frames' work
+    eng().step(); // the driver sees the new car and asks its worker for a plan
+    ASSERT_TRUE(m_driver->planning());
+    EXPECT_EQ(m_driver->pilot(), nullptr);
+    int frames = 0;
+    while (m_driver->planning() && frames < 3000) {
+        ASSERT_TRUE(input().driveOverride.has_value());
+        EXPECT_EQ(input().driveOverride->brake, 1.0f);
+        EXPECT_EQ(input().driveOverride->throttle, 0.0f);
+        eng().step();
+        ++frames;
+    }
+    EXPECT_GT(frames, 1) << "the frames went on while the worker planned";
+    ASSERT_NE(m_driver->pilot(), nullptr) << m_driver->problem();
+    eng().stepFrames(60);
+    EXPECT_NE(input().driveOverride->throttle, 0.0f) << "driving with the plan";
+}
+
 TEST_F(Driver, HoldsTheBrakesWhilePausedAndGivesTheInputBackOutsideALevel) {
     visit(8);
     eng().stepFrames(90);

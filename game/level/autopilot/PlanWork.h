@@ -45,12 +45,13 @@ public:
     int64_t done() const { return m_done.load(); }
     bool finished() const { return m_finished.load(); }
     void cancel() { m_cancelled.store(true); }
-    // Blocks until more than `units` are done or the plan is over. A frame's share of the work is
-    // well under a millisecond: it spins that long first, since a thread put to sleep on a busy
-    // machine can take several milliseconds to get a core back.
-    void waitBeyond(int64_t units) {
+    // Blocks until more than `units` are done or the plan is over. With `spin`, it first spins for
+    // up to half a millisecond (a frame's share of the work is less): a thread put to sleep on a
+    // busy machine can take several milliseconds to get a core back. Only worth it when the
+    // planning thread has a core of its own.
+    void waitBeyond(int64_t units, bool spin = false) {
         const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-        while (m_done.load() <= units && !m_finished.load())
+        while (spin && m_done.load() <= units && !m_finished.load())
             if (std::chrono::steady_clock::now() > spinUntil) break;
         if (m_done.load() > units || m_finished.load()) return;
         m_wakeAbove.store(units);

@@ -1,7 +1,10 @@
 #include "PlanWorker.h"
 
 #include <algorithm>
+
+#include <sched.h>
 #include <chrono>
+#include <limits>
 
 namespace kb::game::autopilot {
 
@@ -9,6 +12,8 @@ PlanWorker::PlanWorker(Schedule schedule) : m_schedule(schedule) {
     m_schedule.unitsPerFrame = std::max<int64_t>(1, m_schedule.unitsPerFrame);
     // Started here, not in the frame of the first job.
     m_thread = std::thread([this] { run(); });
+    cpu_set_t cpus;
+    m_spin = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
 }
 
 PlanWorker::~PlanWorker() {
@@ -71,10 +76,12 @@ bool PlanWorker::poll(const std::shared_ptr<PlanWork>& which) {
     ++m_polls;
     if (m_schedule.delivery == Delivery::OnSchedule && !work.finished()) {
         // The job is due to have done this much by now; while it has not, it may still end here.
-        const int64_t due = m_polls * m_schedule.unitsPerFrame;
+        const int64_t perFrame = m_schedule.unitsPerFrame;
+        const int64_t due = m_polls > std::numeric_limits<int64_t>::max() / perFrame ? std::numeric_limits<int64_t>::max() - 1
+                                                                                       : m_polls * perFrame;
         if (work.done() <= due) {
             const auto t0 = std::chrono::steady_clock::now();
-            work.waitBeyond(due);
+            work.waitBeyond(due, m_spin);
             const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             m_longestWait = std::max(m_longestWait, waited);
             m_totalWait += waited;

@@ -32,6 +32,8 @@ namespace kb::game::autopilot {
 enum class PlanDelivery { OnSchedule, WhenReady };
 
 struct PlanSchedule {
+    // As unitsPerFrame: every plan is handed over at the first poll, which waits for all of it.
+    static constexpr int64_t kWholePlan = int64_t{1} << 60;
     PlanDelivery delivery = PlanDelivery::OnSchedule;
     // About half a millisecond of planning here: a frame that waits for its share stays within a
     // few dozen ordinary headless frames.
@@ -76,6 +78,7 @@ private:
     std::shared_ptr<PlanWork> m_current; // of the job to hand over
     int64_t m_polls = 0;                 // since it started
     double m_longestWait = 0, m_totalWait = 0;
+    bool m_spin = false; // this process may run on more than one core
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
