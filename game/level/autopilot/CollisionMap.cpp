@@ -8,32 +8,45 @@ namespace kb::game::autopilot {
 
 namespace {
 
-// One pass of the exact squared Euclidean distance transform (Felzenszwalb and Huttenlocher):
-// the lower envelope of the parabolas rooted at each cell.
-constexpr double kFar = 1e20;
-void distance1d(const double* f, double* d, int n, std::vector<int>& v, std::vector<double>& z) {
+// Squared distances in cells, exact in integers: a cell not yet reached, and a solid cell.
+constexpr int32_t kOpen = std::numeric_limits<int32_t>::max();
+constexpr int32_t kSolid = 0;
+
+// One pass of the exact squared Euclidean distance transform (Felzenszwalb and Huttenlocher): the
+// lower envelope of the parabolas (q - p)^2 + f[p]. Every f is finite. The breakpoints are kept as
+// fractions num / den (den > 0), so every comparison is exact.
+struct Breakpoint {
+    int64_t num, den;
+    bool atMost(int64_t n, int64_t d) const { return n * den <= num * d; } // n/d <= this
+    bool below(int64_t q) const { return num < q * den; }                  // this < q
+};
+// Beyond any breakpoint of a row (|num / den| stays below a few million cells squared).
+constexpr Breakpoint kBefore{-(int64_t{1} << 40), 1}, kAfter{int64_t{1} << 40, 1};
+void distance1d(const int32_t* f, int32_t* d, int n, std::vector<int>& v, std::vector<Breakpoint>& z) {
     auto at = [](auto& vec, int i) -> auto& { return vec[static_cast<size_t>(i)]; };
+    auto lift = [&](int p) { return static_cast<int64_t>(f[p]) + static_cast<int64_t>(p) * p; };
     int k = 0;
     at(v, 0) = 0;
-    at(z, 0) = -kFar;
-    at(z, 1) = kFar;
+    at(z, 0) = kBefore;
+    at(z, 1) = kAfter;
     for (int q = 1; q < n; ++q) {
-        auto meet = [&](int p) { return ((f[q] + q * static_cast<double>(q)) - (f[p] + p * static_cast<double>(p))) / (2.0 * (q - p)); };
-        double s = meet(at(v, k));
-        while (s <= at(z, k)) {
+        // Where the parabola of q meets that of v[k]: (lift(q) - lift(p)) / (2 (q - p)).
+        int64_t num = lift(q) - lift(at(v, k)), den = 2 * static_cast<int64_t>(q - at(v, k));
+        while (at(z, k).atMost(num, den)) {
             --k;
-            s = meet(at(v, k));
+            num = lift(q) - lift(at(v, k));
+            den = 2 * static_cast<int64_t>(q - at(v, k));
         }
         ++k;
         at(v, k) = q;
-        at(z, k) = s;
-        at(z, k + 1) = kFar;
+        at(z, k) = {num, den};
+        at(z, k + 1) = kAfter;
     }
     k = 0;
     for (int q = 0; q < n; ++q) {
-        while (at(z, k + 1) < q) ++k;
+        while (at(z, k + 1).below(q)) ++k;
         int p = at(v, k);
-        d[q] = (q - p) * static_cast<double>(q - p) + f[p];
+        d[q] = (q - p) * (q - p) + f[p];
     }
 }
 
@@ -49,27 +62,39 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution, PlanWor
     m_originZ = m_minZ - 1.0f;
     m_nx = static_cast<int>(std::ceil((m_maxX - m_minX + 2.0f) / m_res));
     m_nz = static_cast<int>(std::ceil((m_maxZ - m_minZ + 2.0f) / m_res));
-    std::vector<double> grid(static_cast<size_t>(m_nx) * static_cast<size_t>(m_nz), kFar);
+    std::vector<int32_t> grid(static_cast<size_t>(m_nx) * static_cast<size_t>(m_nz), kOpen);
     markSolid(grid, work);
     m_distance.assign(grid.size(), 0.0f);
     // Cancelled half-way, the map stays safe to ask: everything is solid.
-    if (distances(grid, work))
-        for (size_t i = 0; i < grid.size(); ++i) m_distance[i] = static_cast<float>(std::sqrt(grid[i])) * m_res;
+    if (distances(grid, work)) {
+        // Most cells are a few metres from a wall at most: their roots come from a table.
+        auto metres = [&](int32_t cells2) { return static_cast<float>(std::sqrt(static_cast<double>(cells2))) * m_res; };
+        std::vector<float> table(4096);
+        for (size_t n = 0; n < table.size(); ++n) table[n] = metres(static_cast<int32_t>(n));
+        for (size_t i = 0; i < grid.size(); ++i)
+            m_distance[i] = static_cast<size_t>(grid[i]) < table.size() ? table[static_cast<size_t>(grid[i])] : metres(grid[i]);
+    }
     addWork(work, static_cast<int64_t>(grid.size()) / work::kMapCells);
     bucketBoxes();
 }
 
-// Solid cells (0; the rest stay kFar): outside the outline, and every cell any part of a box covers.
-void CollisionMap::markSolid(std::vector<double>& grid, PlanWork* work) const {
-    auto cell = [&](int ix, int iz) -> double& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
-    const int rowsPerUnit = std::max(1, static_cast<int>(work::kMapCells) / m_nx);
-    for (int iz = 0; iz < m_nz; ++iz) {
-        if (iz % rowsPerUnit == 0) addWork(work, 1);
-        for (int ix = 0; ix < m_nx; ++ix) {
-            float x0 = m_originX + static_cast<float>(ix) * m_res, z0 = m_originZ + static_cast<float>(iz) * m_res;
-            if (x0 < m_minX || z0 < m_minZ || x0 + m_res > m_maxX || z0 + m_res > m_maxZ) cell(ix, iz) = 0;
-        }
+// Solid cells (kSolid; the rest stay kOpen): outside the outline, and every cell any part of a box
+// covers.
+void CollisionMap::markSolid(std::vector<int32_t>& grid, PlanWork* work) const {
+    auto cell = [&](int ix, int iz) -> int32_t& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
+    // A cell is outside when its column or its row is.
+    std::vector<char> columnOut(static_cast<size_t>(m_nx));
+    for (int ix = 0; ix < m_nx; ++ix) {
+        float x0 = m_originX + static_cast<float>(ix) * m_res;
+        columnOut[static_cast<size_t>(ix)] = x0 < m_minX || x0 + m_res > m_maxX;
     }
+    for (int iz = 0; iz < m_nz; ++iz) {
+        float z0 = m_originZ + static_cast<float>(iz) * m_res;
+        const bool rowOut = z0 < m_minZ || z0 + m_res > m_maxZ;
+        for (int ix = 0; ix < m_nx; ++ix)
+            if (rowOut || columnOut[static_cast<size_t>(ix)]) cell(ix, iz) = kSolid;
+    }
+    addWork(work, static_cast<int64_t>(grid.size()) / (4 * work::kMapCells));
     // A cell is solid when any of it is in a box: its centre is within half a diagonal of the box.
     const float halfDiagonal = m_res * 0.7072f;
     for (const TurnedBox& t : m_turned) {
@@ -83,7 +108,7 @@ void CollisionMap::markSolid(std::vector<double>& grid, PlanWork* work) const {
                 float cx = m_originX + (static_cast<float>(ix) + 0.5f) * m_res, cz = m_originZ + (static_cast<float>(iz) + 0.5f) * m_res;
                 float dx = cx - b.x, dz = cz - b.z;
                 float along = dx * t.s + dz * t.c, across = dx * t.c - dz * t.s;
-                if (std::abs(along) <= b.halfLength + halfDiagonal && std::abs(across) <= b.halfWidth + halfDiagonal) cell(ix, iz) = 0;
+                if (std::abs(along) <= b.halfLength + halfDiagonal && std::abs(across) <= b.halfWidth + halfDiagonal) cell(ix, iz) = kSolid;
             }
     }
 }
@@ -92,9 +117,9 @@ void CollisionMap::markSolid(std::vector<double>& grid, PlanWork* work) const {
 // when cancelled half-way. Every column starts and ends in solid cells (the raster reaches a metre
 // past the outline), so along a column the squared distance is that to the nearest solid cell above
 // or below: two sweeps.
-bool CollisionMap::distances(std::vector<double>& grid, PlanWork* work) const {
-    auto cell = [&](int ix, int iz) -> double& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
-    // A unit of work for every kMapCells cells of a pass, counted a column or row at a time.
+bool CollisionMap::distances(std::vector<int32_t>& grid, PlanWork* work) const {
+    auto cell = [&](int ix, int iz) -> int32_t& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
+    // A unit of work for every kMapCells cells of a pass, counted a row at a time.
     int64_t counted = 0;
     auto count = [&](int cells) {
         counted += cells;
@@ -102,22 +127,27 @@ bool CollisionMap::distances(std::vector<double>& grid, PlanWork* work) const {
         counted %= work::kMapCells;
         return !cancelled(work);
     };
-    std::vector<int> below(static_cast<size_t>(m_nz));
-    for (int ix = 0; ix < m_nx; ++ix) {
-        if (!count(m_nz)) return false;
-        int last = -m_nz;
-        for (int iz = 0; iz < m_nz; ++iz) {
-            if (cell(ix, iz) == 0) last = iz;
-            below[static_cast<size_t>(iz)] = iz - last;
-        }
-        last = 2 * m_nz;
-        for (int iz = m_nz - 1; iz >= 0; --iz) {
-            if (cell(ix, iz) == 0) last = iz;
-            double gap = std::min(below[static_cast<size_t>(iz)], last - iz);
-            cell(ix, iz) = gap * gap;
+    // Row by row (the grid is stored by rows): first the distance to the nearest solid cell at or
+    // below in the column, then the nearer of that and the one at or above, squared.
+    std::vector<int> last(static_cast<size_t>(m_nx), -m_nz);
+    for (int iz = 0; iz < m_nz; ++iz) {
+        if (!count(m_nx)) return false;
+        for (int ix = 0; ix < m_nx; ++ix) {
+            int& at = last[static_cast<size_t>(ix)];
+            if (cell(ix, iz) == kSolid) at = iz;
+            cell(ix, iz) = iz - at;
         }
     }
-    std::vector<double> f(static_cast<size_t>(m_nx)), d(static_cast<size_t>(m_nx)), zs(static_cast<size_t>(m_nx) + 1);
+    std::fill(last.begin(), last.end(), 2 * m_nz);
+    for (int iz = m_nz - 1; iz >= 0; --iz)
+        for (int ix = 0; ix < m_nx; ++ix) {
+            int& at = last[static_cast<size_t>(ix)];
+            if (cell(ix, iz) == 0) at = iz;
+            int gap = std::min(cell(ix, iz), at - iz);
+            cell(ix, iz) = gap * gap;
+        }
+    std::vector<int32_t> f(static_cast<size_t>(m_nx)), d(static_cast<size_t>(m_nx));
+    std::vector<Breakpoint> zs(static_cast<size_t>(m_nx) + 1);
     std::vector<int> v(static_cast<size_t>(m_nx));
     for (int iz = 0; iz < m_nz; ++iz) {
         if (!count(m_nx)) return false;

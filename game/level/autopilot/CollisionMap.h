@@ -8,6 +8,7 @@
 
 #include "game/level/maps/CourseLayout.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace kb::game::autopilot {
@@ -43,8 +44,8 @@ public:
 
 private:
     bool exact(const TurnedBox& box) const;
-    void markSolid(std::vector<double>& grid, PlanWork* work) const;
-    bool distances(std::vector<double>& grid, PlanWork* work) const;
+    void markSolid(std::vector<int32_t>& grid, PlanWork* work) const;
+    bool distances(std::vector<int32_t>& grid, PlanWork* work) const;
     void bucketBoxes();
 
     float m_minX, m_minZ, m_maxX, m_maxZ; // the course outline

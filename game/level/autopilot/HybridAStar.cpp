@@ -53,49 +53,42 @@ public:
     explicit StateTable(size_t expected) {
         size_t n = 64;
         while (n < expected * 2) n *= 2;
-        m_keys.assign(n, kEmpty);
-        m_states.assign(n, {});
+        m_slots.assign(n, {});
     }
 
     State& operator[](uint64_t key) {
-        if ((m_used + 1) * 2 > m_keys.size()) grow();
-        size_t i = slotOf(key);
-        if (m_keys[i] == kEmpty) {
-            m_keys[i] = key;
+        if ((m_used + 1) * 2 > m_slots.size()) grow();
+        Slot& slot = m_slots[slotOf(key)];
+        if (slot.key == kEmpty) {
+            slot.key = key;
             ++m_used;
         }
-        return m_states[i];
-    }
-    const State* find(uint64_t key) const {
-        size_t i = slotOf(key);
-        return m_keys[i] == kEmpty ? nullptr : &m_states[i];
+        return slot.state;
     }
 
 private:
     // Keys keep the top bits clear (16-bit bins shifted by at most 32), so all ones is free.
     static constexpr uint64_t kEmpty = ~uint64_t{0};
+    // Key and state side by side: one cache line per look.
+    struct Slot {
+        uint64_t key = kEmpty;
+        State state;
+    };
 
     size_t slotOf(uint64_t key) const {
-        const size_t mask = m_keys.size() - 1;
+        const size_t mask = m_slots.size() - 1;
         size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-        while (m_keys[i] != kEmpty && m_keys[i] != key) i = (i + 1) & mask;
+        while (m_slots[i].key != kEmpty && m_slots[i].key != key) i = (i + 1) & mask;
         return i;
     }
     void grow() {
-        std::vector<uint64_t> keys(m_keys.size() * 2, kEmpty);
-        std::vector<State> states(keys.size());
-        keys.swap(m_keys);
-        states.swap(m_states);
-        for (size_t j = 0; j < keys.size(); ++j)
-            if (keys[j] != kEmpty) {
-                size_t i = slotOf(keys[j]);
-                m_keys[i] = keys[j];
-                m_states[i] = states[j];
-            }
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.key != kEmpty) m_slots[slotOf(slot.key)] = slot;
     }
 
-    std::vector<uint64_t> m_keys;
-    std::vector<State> m_states;
+    std::vector<Slot> m_slots;
     size_t m_used = 0;
 };
 
