@@ -100,15 +100,17 @@ bool Run::step(int frame) {
 // How far the rear axle is from the plan, at worst.
 void Run::track(int frame, const DriveCommand& cmd) {
     game::Pose rear = game::autopilot::CarDims::of(m_spec).rearAxle(m_car.pose());
-    float nearest = 1e9f;
+    float nearest2 = 1e18f;
     for (const auto& seg : m_pilot.path().segments)
         for (size_t i = 0; i + 1 < seg.points.size(); ++i) {
             const auto& a = seg.points[i];
             const auto& b = seg.points[i + 1];
             float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
             float t = len2 > 0 ? std::clamp(((rear.x - a.x) * dx + (rear.z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
-            nearest = std::min(nearest, std::hypot(a.x + t * dx - rear.x, a.z + t * dz - rear.z));
+            float ex = a.x + t * dx - rear.x, ez = a.z + t * dz - rear.z;
+            nearest2 = std::min(nearest2, ex * ex + ez * ez);
         }
+    const float nearest = std::sqrt(nearest2);
     m_r.worstTracking = std::max(m_r.worstTracking, nearest);
     if (m_options.trace)
         std::printf("T %d x %.2f z %.2f h %.1f v %.2f thr %.2f st %.2f br %.2f wheel %.2f err %.2f seg %zu xt %.2f\n", frame,

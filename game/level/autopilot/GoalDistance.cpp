@@ -9,7 +9,7 @@
 namespace kb::game::autopilot {
 
 GoalDistance::GoalDistance(const CollisionMap& map, float carHalfWidth, float resolution, PlanWork* work)
-    : m_map(map), m_res(resolution), m_originX(map.minX()), m_originZ(map.minZ()) {
+    : m_map(map), m_res(resolution), m_perCell(resolution), m_originX(map.minX()), m_originZ(map.minZ()) {
     m_nx = static_cast<int>(std::ceil((map.maxX() - map.minX()) / m_res));
     m_nz = static_cast<int>(std::ceil((map.maxZ() - map.minZ()) / m_res));
     m_open.assign(static_cast<size_t>(m_nx * m_nz), 0);
@@ -68,7 +68,7 @@ void GoalDistance::compute(const OrientedBox& goal, PlanWork* work) {
 }
 
 float GoalDistance::at(float x, float z) const {
-    int ix = floorToInt((x - m_originX) / m_res), iz = floorToInt((z - m_originZ) / m_res);
+    int ix = floorToInt(m_perCell(x - m_originX)), iz = floorToInt(m_perCell(z - m_originZ));
     // The best neighbouring cell plus the way to its centre, so a point a little off the open
     // band (a car hugging a wall) still gets a sensible value.
     // The cell itself first: it is usually the best, and d + the way there is never less than d,

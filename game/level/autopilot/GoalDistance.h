@@ -4,6 +4,7 @@
 // nothing of heading or turning radius, so it is optimistic, and it sees walls, so the search
 // does not waste time on the wrong side of one.
 #include "CollisionMap.h"
+#include "PlanMath.h"
 #include "PlanWork.h"
 
 #include <vector>
@@ -25,6 +26,7 @@ public:
 private:
     const CollisionMap& m_map;
     float m_res;
+    Divider m_perCell; // by m_res
     float m_originX, m_originZ;
     int m_nx, m_nz;
     std::vector<char> m_open;   // the car's centre fits here

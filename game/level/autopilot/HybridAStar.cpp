@@ -140,6 +140,7 @@ private:
     const Clock::time_point started = Clock::now();
     const int levels;
     const int samples;  // collision samples along one arc
+    const Divider perCell;
     float firstMargin;  // for the arcs that leave the start
     std::vector<TurnedBox> keepOut;
     TurnedBox region;           // goal.region
@@ -184,6 +185,7 @@ HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int d
       work(planWork),
       levels(std::max(1, searchSettings.steerLevels)),
       samples(std::max(1, static_cast<int>(std::ceil(searchSettings.step / searchSettings.sampleStep)))),
+      perCell(searchSettings.cellSize),
       region(legGoal.region), parkS(std::sin(legGoal.park.heading)), parkC(std::cos(legGoal.park.heading)),
       parkCentre(planner.m_car.centre(legGoal.park)), states(expectedNodes(searchSettings)) {
     for (const auto& k : avoid) keepOut.emplace_back(k);
@@ -209,11 +211,12 @@ HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int d
 }
 
 uint64_t HybridAStar::Search::keyOf(const Pose& p, int dir) const {
-    const float cell = settings.cellSize;
     const int bins = settings.headingBins;
-    auto ix = static_cast<uint64_t>(floorToInt64((p.x - a.m_map.minX()) / cell) & 0xFFFF);
-    auto iz = static_cast<uint64_t>(floorToInt64((p.z - a.m_map.minZ()) / cell) & 0xFFFF);
-    int ih = floorToInt((wrapNear(p.heading) + kPi) / (2 * kPi) * static_cast<float>(bins)) % bins;
+    auto ix = static_cast<uint64_t>(floorToInt64(perCell(p.x - a.m_map.minX())) & 0xFFFF);
+    auto iz = static_cast<uint64_t>(floorToInt64(perCell(p.z - a.m_map.minZ())) & 0xFFFF);
+    // In [0, bins]: the heading is wrapped to (-pi, pi].
+    int ih = floorToInt((wrapNear(p.heading) + kPi) / (2 * kPi) * static_cast<float>(bins));
+    if (ih == bins) ih = 0;
     return (ix << 32) | (iz << 16) | (static_cast<uint64_t>(ih) << 1) | (dir < 0 ? 1u : 0u);
 }
 

@@ -3,6 +3,7 @@
 // library call it stands for on the values it meets.
 #include "game/level/maps/OrientedBox.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace kb::game::autopilot {
@@ -25,5 +26,21 @@ inline int64_t floorToInt64(float v) {
     auto i = static_cast<int64_t>(v);
     return i - (static_cast<float>(i) > v ? 1 : 0);
 }
+
+// Divides by `by`, multiplying instead when `by` is a power of two (then the two are the same to the
+// bit: the reciprocal is exact).
+class Divider {
+public:
+    explicit Divider(float by) : m_by(by) {
+        int exponent = 0;
+        m_exact = std::frexp(by, &exponent) == 0.5f;
+        m_inverse = 1.0f / by;
+    }
+    float operator()(float x) const { return m_exact ? x * m_inverse : x / m_by; }
+
+private:
+    float m_by, m_inverse;
+    bool m_exact;
+};
 
 } // namespace kb::game::autopilot
