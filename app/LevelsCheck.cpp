@@ -130,7 +130,7 @@ void runInParallel(std::vector<RunResult>& runs, const LevelsCheckOptions& o, co
     void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (mem == MAP_FAILED) {
         std::perror("kerbloom levels check: mmap");
-        for (auto& r : runs) r = runLevel(r.level, r.car, contentDir, o.maxFrames);
+        for (auto& r : runs) r = runLevel(r.level, r.car, contentDir, o.maxFrames, o.pacedPlans);
         return;
     }
     auto* shared = new (mem) SharedRuns{};
@@ -154,7 +154,7 @@ void runInParallel(std::vector<RunResult>& runs, const LevelsCheckOptions& o, co
             s.worker = worker;
             s.state.store(1);
             RunResult r = runLevel(runs[static_cast<size_t>(i)].level, runs[static_cast<size_t>(i)].car, contentDir,
-                                   o.maxFrames);
+                                   o.maxFrames, o.pacedPlans);
             store(s, r);
             s.state.store(2);
         }
@@ -249,6 +249,12 @@ std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string
                 error = "--max-frames takes a whole number of at least 1; not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--plans") {
+            if (v != "wait" && v != "paced") {
+                error = "--plans takes wait or paced; not '" + v + "'";
+                return std::nullopt;
+            }
+            o.pacedPlans = v == "paced";
         } else if (a == "--content") {
             o.contentDir = v;
         } else {
@@ -290,7 +296,7 @@ std::vector<std::string> validateLevelFiles(const std::string& contentDir, const
     return problems;
 }
 
-RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames) {
+RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames, bool pacedPlans) {
     const auto started = std::chrono::steady_clock::now();
     RunResult r;
     r.level = level;
@@ -317,11 +323,12 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
         sc.adFill = sdk::FillMode::None;
         sdk::installSdk(engine, sc);
         // The check must give the same answer, frame for frame, on a busy machine as on an idle
-        // one: searches are bounded by their expansion count, never by the clock. Its frames wait
-        // for each plan (handed over in the frame after it was asked for), so no frame goes by
-        // with the car standing at the brakes: the runs play as fast as the machine plans.
+        // one: searches are bounded by their expansion count, never by the clock, and plans are
+        // handed over at frames fixed by their work. By default its frames wait for each plan
+        // (handed over in the frame after it was asked for), so no frame goes by with the car at
+        // the brakes and the runs play as fast as the machine plans; paced, as the attract mode.
         game::autopilot::AutopilotOptions pilotOptions;
-        pilotOptions.schedule.unitsPerFrame = game::autopilot::PlanSchedule::kWholePlan;
+        if (!pacedPlans) pilotOptions.schedule.unitsPerFrame = game::autopilot::PlanSchedule::kWholePlan;
         game::AutopilotDriver& driver = game::installAutopilot(engine, pilotOptions);
         auto scene = state::SceneForLevel(level);
         // The splash's frame starts the persistent ad manager, as a real start does.
@@ -380,7 +387,7 @@ int runLevelsTool(const std::vector<std::string>& args) {
     auto options = parseLevelsCheck(args, error);
     if (!options) {
         std::fprintf(stderr, "kerbloom: %s\nusage: kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] "
-                             "[--max-frames N] [--content DIR]\n",
+                             "[--max-frames N] [--plans wait|paced] [--content DIR]\n",
                      error.c_str());
         return 2;
     }
@@ -415,7 +422,7 @@ int runLevelsTool(const std::vector<std::string>& args) {
     int jobs = options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     jobs = std::min<int>(jobs, static_cast<int>(runs.size()));
     if (jobs <= 1) {
-        for (auto& r : runs) r = runLevel(r.level, r.car, content, options->maxFrames);
+        for (auto& r : runs) r = runLevel(r.level, r.car, content, options->maxFrames, options->pacedPlans);
     } else {
         runInParallel(runs, *options, content, jobs);
     }

@@ -25,6 +25,10 @@ struct LevelsCheckOptions {
     int jobs = 0;              // 0: one per core; 1: in this process
     std::string contentDir;    // empty: the build's content folder
     int maxFrames = 20000;     // about 5.5 minutes of game time
+    // How the autopilot's plans arrive: false, the frames wait for each plan (the fastest check);
+    // true, paced as in the headless attract mode, a frame's share of the work at a time while the
+    // car stands at the brakes. Either way the same frames on any machine.
+    bool pacedPlans = false;
 };
 
 enum class RunOutcome : int32_t { Cleared, Crashed, SecondChance, FuelOut, NoPlan, TimedOut, WrongLevel, Died, NotRun };
@@ -51,7 +55,7 @@ std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string
 void registerGameplayTypes();
 
 // One run, in this process.
-RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames);
+RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames, bool pacedPlans = false);
 
 // Problems of the files of `levels`, one line each; empty when all are valid.
 std::vector<std::string> validateLevelFiles(const std::string& contentDir, const std::vector<int>& levels);
