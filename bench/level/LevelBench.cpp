@@ -73,20 +73,24 @@ void BM_FrameWithAutopilotAgainstBarePhysics(benchmark::State& state) {
             ++runs;
             state.ResumeTiming();
         }
-        const int plansBefore = game::AutopilotDriver::of(*game)->plansMade();
+        const game::AutopilotDriver& driver = *game::AutopilotDriver::of(*game);
+        const int plansBefore = driver.plansMade();
+        // A plan on its way: the frame may wait for the planner's share of the work.
+        const bool planning = driver.planning() || (driver.pilot() && driver.pilot()->planning());
         auto t0 = Clock::now();
         game->step();
         auto t1 = Clock::now();
-        const bool planned = game::AutopilotDriver::of(*game)->plansMade() != plansBefore;
+        const bool planned = planning || driver.plansMade() != plansBefore;
         // The same commands reach the second car: the autopilot wrote them to the shared input.
         bare->makeCurrent();
         PhysicsSystem::of(*bare)->physics(PhysicsSystem::kFixedStep);
         auto t2 = Clock::now();
         game->makeCurrent();
-        // The frame that plans a run is counted apart: it is one in a thousand and costs milliseconds.
+        // The frames that plan a run are counted apart: the one that asks for a plan and those that
+        // go by while it is made.
         if (planned) {
             planSeconds += std::chrono::duration<double>(t1 - t0).count();
-            ++plans;
+            if (driver.plansMade() != plansBefore) ++plans;
             continue;
         }
         frameSeconds += std::chrono::duration<double>(t1 - t0).count();
