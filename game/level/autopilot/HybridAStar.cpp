@@ -22,6 +22,7 @@ struct Node {
     float curvature = 0;
     float length = 0; // of that arc
     int steer = 0;    // steering level of that arc
+    uint64_t key = 0; // search state of `pose`
 };
 
 constexpr float kRsSample = 0.2f;
@@ -53,7 +54,7 @@ public:
     explicit StateTable(size_t expected) {
         size_t n = 64;
         while (n < expected * 2) n *= 2;
-        m_slots.assign(n, {});
+        resize(n);
     }
 
     State& operator[](uint64_t key) {
@@ -65,6 +66,12 @@ public:
         }
         return slot.state;
     }
+    void prefetch(uint64_t key) const { __builtin_prefetch(&m_slots[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift)]); }
+    // Null for a state never seen.
+    const State* find(uint64_t key) const {
+        const Slot& slot = m_slots[slotOf(key)];
+        return slot.key == kEmpty ? nullptr : &slot.state;
+    }
 
 private:
     // Keys keep the top bits clear (16-bit bins shifted by at most 32), so all ones is free.
@@ -75,20 +82,28 @@ private:
         State state;
     };
 
+    // Fibonacci hashing: the top bits of the product mix every bit of the key.
     size_t slotOf(uint64_t key) const {
         const size_t mask = m_slots.size() - 1;
-        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift);
         while (m_slots[i].key != kEmpty && m_slots[i].key != key) i = (i + 1) & mask;
         return i;
     }
+    void resize(size_t n) {
+        m_slots.assign(n, {});
+        m_shift = 64;
+        for (size_t k = n; k > 1; k /= 2) --m_shift;
+    }
     void grow() {
-        std::vector<Slot> old(m_slots.size() * 2);
+        std::vector<Slot> old;
         old.swap(m_slots);
+        resize(old.size() * 2);
         for (const Slot& slot : old)
             if (slot.key != kEmpty) m_slots[slotOf(slot.key)] = slot;
     }
 
     std::vector<Slot> m_slots;
+    int m_shift = 64;
     size_t m_used = 0;
 };
 
@@ -150,10 +165,16 @@ private:
     // curvatures and distances at every node.
     std::vector<float> curvatures;  // by level + levels
     std::vector<ArcStep> arcSteps; // [(dirIndex * (2 levels + 1) + level + levels) * samples + i - 1]
+    size_t arcIndex(int dir, int level) const { return static_cast<size_t>((dir < 0 ? 1 : 0) * (2 * levels + 1) + level + levels); }
     const ArcStep& arcStep(int dir, int level, int i) const {
-        size_t row = static_cast<size_t>((dir < 0 ? 1 : 0) * (2 * levels + 1) + level + levels);
-        return arcSteps[row * static_cast<size_t>(samples) + static_cast<size_t>(i - 1)];
+        return arcSteps[arcIndex(dir, level) * static_cast<size_t>(samples) + static_cast<size_t>(i - 1)];
     }
+    // The end of every arc out of the node being expanded, and its search state.
+    struct ArcEnd {
+        Pose rear;
+        uint64_t key = 0;
+    };
+    std::vector<ArcEnd> arcEnds;
     // Scratch kept between tries of a tail.
     std::vector<RsPath> words;
     std::vector<std::pair<float, size_t>> order;
@@ -190,6 +211,7 @@ HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int d
       parkCentre(planner.m_car.centre(legGoal.park)), states(expectedNodes(searchSettings)) {
     for (const auto& k : avoid) keepOut.emplace_back(k);
     arc.resize(static_cast<size_t>(samples));
+    arcEnds.resize(static_cast<size_t>(2 * (2 * levels + 1)));
     arcDone.assign(static_cast<size_t>(samples), 0);
     arcPosed.assign(static_cast<size_t>(samples), 0);
     for (int level = -levels; level <= levels; ++level)
@@ -206,6 +228,7 @@ HybridAStar::Search::Search(const HybridAStar& planner, const Pose& start, int d
     Node first;
     first.pose = startRear;
     first.direction = startDirection;
+    first.key = keyOf(startRear, startDirection);
     nodes.push_back(first);
     open.push({heuristic(sample(startRear)), 0});
 }
@@ -298,7 +321,7 @@ LegResult HybridAStar::Search::run() {
         auto [f, idx] = open.top();
         open.pop();
         const Node& node = nodes[static_cast<size_t>(idx)];
-        StateTable::State& state = states[keyOf(node.pose, node.direction)];
+        StateTable::State& state = states[node.key];
         if (state.closed) continue;
         state.closed = true;
         if (!counted()) break;
@@ -312,8 +335,18 @@ LegResult HybridAStar::Search::run() {
 
 // Every arc out of node `idx`, forwards then backwards; true when one of them reached the goal.
 bool HybridAStar::Search::expand(int idx) {
+    // Where every arc ends and a first look at its state: the table is large and the arcs' states
+    // are unrelated, so their memory is fetched at once rather than one arc after another.
+    const Pose from = nodes[static_cast<size_t>(idx)].pose;
+    for (int dir : {1, -1})
+        for (int level = -levels; level <= levels; ++level) {
+            ArcEnd& end = arcEnds[arcIndex(dir, level)];
+            end.rear = ReedsShepp::advance(from, arcStep(dir, level, samples));
+            end.key = keyOf(end.rear, dir);
+            states.prefetch(end.key);
+        }
     for (int dir : {1, -1}) {
-        const bool reach = mayReach(nodes[static_cast<size_t>(idx)].pose, dir);
+        const bool reach = mayReach(from, dir);
         for (int level = -levels; level <= levels; ++level)
             if (driveArc(idx, dir, level, reach)) return true;
     }
@@ -364,6 +397,9 @@ bool HybridAStar::Search::driveArc(int idx, int dir, int level, bool reach) {
         std::fill(arcPosed.begin(), arcPosed.end(), 0);
         arcGeneration = 1;
     }
+    const ArcEnd& end = arcEnds[arcIndex(dir, level)];
+    arc[static_cast<size_t>(samples - 1)].rear = end.rear;
+    arcPosed[static_cast<size_t>(samples - 1)] = arcGeneration;
     int used = samples, reachedAt = -1;
     for (int i = 1; reach && i <= samples; ++i) {
         if (goal.kind == LegGoal::Pass ? passed(arcSample(node.pose, dir, level, i), dir)
@@ -386,10 +422,10 @@ bool HybridAStar::Search::driveArc(int idx, int dir, int level, bool reach) {
     g += costs.steer * next.length * std::abs(static_cast<float>(level)) / static_cast<float>(levels);
     if (node.parent >= 0 || node.direction != 0)
         g += costs.steerChange * std::abs(static_cast<float>(level - node.steer)) / static_cast<float>(levels);
-    StateTable::State* state = nullptr;
+    const uint64_t key = end.key;
     if (reachedAt < 0) {
-        state = &states[keyOf(p, dir)];
-        if (state->closed || state->bestG <= g) return false;
+        const StateTable::State* state = states.find(key);
+        if (state && (state->closed || state->bestG <= g)) return false;
     }
     // The car is where it is: the first arc away from the start may pass closer to a wall.
     const float margin = node.parent < 0 ? firstMargin : a.m_margin;
@@ -412,8 +448,10 @@ bool HybridAStar::Search::driveArc(int idx, int dir, int level, bool reach) {
         goalNode = static_cast<int>(nodes.size()) - 1;
         return true;
     }
-    if (state->bestG <= g) return false;
-    state->bestG = g;
+    StateTable::State& state = states[key];
+    if (state.bestG <= g) return false;
+    state.bestG = g;
+    next.key = key;
     nodes.push_back(next);
     open.push({g + heuristic(arc[static_cast<size_t>(used - 1)]), static_cast<int>(nodes.size()) - 1});
     return false;
