@@ -108,6 +108,8 @@ void BM_AttractFrames(benchmark::State& state) {
     const double longestWait = driver.worker().longestWait();
     state.counters["longest_plan_wait_us"] = benchmark::Counter(longestWait * 1e6);
     state.counters["plan_wait_over_median"] = benchmark::Counter(median > 0 ? longestWait / median : 0);
+    state.counters["mean_plan_wait_us"] =
+        benchmark::Counter(planFrames > 0 ? driver.worker().totalWait() * 1e6 / static_cast<double>(planFrames) : 0);
     state.counters["levels_cleared"] =
         benchmark::Counter(static_cast<double>(game->prefs().getInt(state::kClear) - state.range(0)));
     game.reset();
