@@ -116,12 +116,12 @@ void AutopilotDriver::takeOver(finishscript& level, GameObject& car) {
 }
 
 // The worker has handed the first plan over: drive with it, or say why there is none.
-void AutopilotDriver::collect(int level) {
+void AutopilotDriver::collect() {
     m_job.reset();
     auto first = std::move(m_first);
     if (!first->pilot) {
         m_problem = first->problem;
-        log("autopilot: " + (first->planFailed ? "level " + std::to_string(level) + ": " : std::string()) + m_problem);
+        log("autopilot: " + (first->planFailed ? "level " + std::to_string(m_level) + ": " : std::string()) + m_problem);
         return;
     }
     m_pilot = std::move(first->pilot);
@@ -141,7 +141,7 @@ void AutopilotDriver::platformEvents() {
     if (newCar) takeOver(*level, *car);
     if (m_job) {
         if (!newCar && m_worker.poll(m_job)) {
-            collect(m_level);
+            collect();
         } else {
             // No plan yet: the car waits where it is.
             input().driveOverride = DriveCommand{0, 0, 1};

@@ -57,7 +57,7 @@ private:
         bool planFailed = false; // the map was read but no plan found
     };
     void takeOver(finishscript& level, GameObject& car);
-    void collect(int level);
+    void collect();
     void release();
 
     Engine& m_engine;

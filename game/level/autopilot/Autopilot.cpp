@@ -92,10 +92,17 @@ void Autopilot::maybeRejoin(const Pose& pose) {
 
 DriveCommand Autopilot::drive(const Pose& pose, float speed, float dt) {
     if (m_pending) {
-        if (!m_worker || !m_worker->poll(m_pendingWork)) return hold();
-        auto outcome = std::move(m_pending);
-        m_pendingWork.reset();
-        adopt(m_pendingRequest, std::move(*outcome));
+        if (m_pendingWork->cancelled()) {
+            // Taken off the worker (it was handed another job): drive on as if never asked.
+            m_pending.reset();
+            m_pendingWork.reset();
+        } else if (!m_worker || !m_worker->poll(m_pendingWork)) {
+            return hold();
+        } else {
+            auto outcome = std::move(m_pending);
+            m_pendingWork.reset();
+            adopt(m_pendingRequest, std::move(*outcome));
+        }
     }
     // A car heading into the bay askew, or lost, stops where it is and plans again for what is left.
     if (!m_realign && m_replans < m_options.maxReplans && headingOffTheBay(pose)) m_realign = true;
