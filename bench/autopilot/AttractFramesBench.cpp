@@ -7,6 +7,7 @@
 #include "app/AttractMode.h"
 #include "app/GameSetup.h"
 #include "app/Options.h"
+#include "bench/BenchDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
@@ -17,8 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,18 +27,6 @@ namespace {
 using namespace kb;
 using Clock = std::chrono::steady_clock;
 
-struct ScratchData {
-    std::string path;
-    ScratchData() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kerbloom-bench-XXXXXX").string();
-        path = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~ScratchData() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 // Marks the frames whose end replaced the scene.
 class LoadWatch final : public EngineSystem {
 public:
@@ -48,11 +35,11 @@ public:
 };
 
 void BM_AttractFrames(benchmark::State& state) {
-    ScratchData data;
+    bench::BenchDir data;
     app::Options o;
     o.headless = true;
     o.autopilot = true;
-    o.dataDir = data.path;
+    o.dataDir = data.path();
     o.ads = "none";
     std::string error;
     int sink = addLogSink([](std::string_view) {});
