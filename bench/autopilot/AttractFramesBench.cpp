@@ -40,6 +40,7 @@ void BM_AttractFrames(benchmark::State& state) {
     o.headless = true;
     o.autopilot = true;
     o.dataDir = data.path();
+    o.contentDir = KB_BENCH_CONTENT_DIR;
     o.ads = "none";
     std::string error;
     int sink = addLogSink([](std::string_view) {});
