@@ -66,7 +66,8 @@ void Engine::step(float dt) {
     for (auto& s : m_systems) s->physics(m_deltaTime);
     // 4.
     runUpdates();
-    // 5. Timers after update, so a timer set in update with delay 0 still waits for the next frame.
+    // 5. Timers after update, so a timer set in update with delay 0 runs in this same frame; one set
+    //    by a timer waits for the next frame's pass.
     runTimers();
     // 6.
     for (auto& s : m_systems) s->render();
@@ -130,13 +131,11 @@ void Engine::runTimers() {
         due.push_back(std::move(m_timers.back()));
         m_timers.pop_back();
     }
-    m_inTimerPass = true;
     for (auto& t : due) {
         Component* c = t.target.get();
         if (!c) continue; // its component is gone: the timer goes with it
         if (const MethodInfo* m = c->classInfo().method(t.method)) m->call(*c, std::string());
     }
-    m_inTimerPass = false;
 }
 
 void Engine::endOfFrame() {

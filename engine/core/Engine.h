@@ -83,8 +83,6 @@ public:
     const std::string& activeSceneName() const { return m_activeScene; }
     bool sceneExists(const std::string& name) const;
     std::string scenePath(const std::string& name) const;
-    // Called once per loaded scene, before the scene file's objects are created.
-    using SceneHook = std::function<void(Engine&, const std::string&)>;
 
     // ---- objects ----
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
@@ -163,7 +161,6 @@ private:
     float m_deltaTime = 0, m_unscaledDeltaTime = 0;
     float m_timeScale = 1;
     bool m_quit = false;
-    bool m_inTimerPass = false;
     std::string m_activeScene;
     std::vector<std::unique_ptr<GameObject>> m_roots;
     std::vector<Component*> m_components; // creation order; null slots are compacted at the end of a frame

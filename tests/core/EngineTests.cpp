@@ -8,11 +8,27 @@ using namespace kb::test;
 
 namespace {
 
+// Asks for a zero-delay call from its first update; that call asks for another.
+class ZeroDelay : public Component {
+public:
+    bool armed = true;
+    void update() override {
+        if (!armed) return;
+        armed = false;
+        invoke("first", 0);
+    }
+    void first() { said("first"); invoke("second", 0); }
+    void second() { said("second"); }
+    void said(const std::string& what) { kb::log(what + "@" + std::to_string(gameObject().engine().frameCount())); }
+    static void describe(ClassBuilder<ZeroDelay>& c) { c.method("first", &ZeroDelay::first).method("second", &ZeroDelay::second); }
+};
+
 class EngineTest : public SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
         registerRecorder();
+        registerClass<ZeroDelay>("ZeroDelay");
     }
     Recorder* addRecorder(const std::string& name, GameObject* parent = nullptr) {
         auto* g = eng().createObject(name, parent);
@@ -137,6 +153,13 @@ TEST_F(EngineTest, TimersDueTogetherRunInDueThenSchedulingOrder) {
     for (auto& l : lines)
         if (l.find(".ping") != std::string::npos || l.find(".say") != std::string::npos) pings.push_back(l.substr(0, 6));
     EXPECT_EQ(pings, (std::vector<std::string>{"a.say ", "b.ping", "a.ping"}));
+}
+
+TEST_F(EngineTest, AZeroDelayTimerSetInUpdateRunsThatFrameAndOneSetByATimerWaitsAFrame) {
+    eng().createObject("z")->add<ZeroDelay>();
+    m_log.clear();
+    eng().stepFrames(3);
+    EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"first@1", "second@2"}));
 }
 
 TEST_F(EngineTest, CopyCarriesFieldsAndRemapsReferencesInsideTheCopiedTree) {
