@@ -71,11 +71,24 @@ struct GlRenderer::Impl {
     bool ensureMirrorTarget(int w, int h);
     void drawBatch(const GpuMesh& m, size_t offsetBytes, size_t count, RenderStats& stats);
     void setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool shadows);
-    void drawSky(const Mat4& viewProj, const Camera& cam, RenderStats& stats);
-    void drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Camera& cam, bool transparent,
+    void drawSky(const Mat4& viewProj, const Color& horizon, const Camera& cam, RenderStats& stats);
+    void drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool transparent,
                        const PassList& pass, RenderStats& stats, int* sceneCalls);
     // Appends the instances of every batch that `frustum` can see to `instances`.
     void cull(const Mat4& viewProj, bool castersOnly, PassList& pass);
+
+    // The stages of one frame, in the order drawFrame() runs them.
+    void setupRenderState(const FrameContext& fc);
+    void computeViews(FrameContext& fc);
+    void uploadInstances(const FrameContext& fc);
+    void beginScene();
+    void shadowMapPass(FrameContext& fc);
+    void reflectionPass(FrameContext& fc);
+    void opaquePass(FrameContext& fc);
+    void mirrorSurfacePass(FrameContext& fc);
+    void transparentPass(FrameContext& fc);
+    void backdrop();
+    void uiPass(FrameContext& fc, const Engine& engine);
 };
 
 bool GlRenderer::Impl::init(std::string& error) {
@@ -276,16 +289,15 @@ void GlRenderer::Impl::setSceneUniforms(gl::Program& p, const Mat4& viewProj, Ve
     api.ActiveTexture(GL_TEXTURE0);
 }
 
-void GlRenderer::Impl::drawSky(const Mat4& viewProj, const Camera& cam, RenderStats& stats) {
+void GlRenderer::Impl::drawSky(const Mat4& viewProj, const Color& horizon, const Camera& cam, RenderStats& stats) {
     Mat4 inv;
     viewProj.inverse(inv);
     sky.use();
     Vec3 zen{cam.clearColor.r * 0.7f, cam.clearColor.g * 0.8f, cam.clearColor.b * 0.95f};
-    Vec3 hor = lighten(cam.clearColor, 0.45f);
     api.UniformMatrix4fv(sky.uniform("uInvViewProj"), 1, GL_FALSE, inv.data());
     api.Uniform3f(sky.uniform("uSunDir"), kSunDir.x, kSunDir.y, kSunDir.z);
     api.Uniform3f(sky.uniform("uZenith"), zen.x, zen.y, zen.z);
-    api.Uniform3f(sky.uniform("uHorizon"), hor.x, hor.y, hor.z);
+    api.Uniform3f(sky.uniform("uHorizon"), horizon.r, horizon.g, horizon.b);
     api.Uniform3f(sky.uniform("uGround"), 0.33f, 0.34f, 0.36f);
     api.DepthFunc(GL_LEQUAL);
     api.DepthMask(GL_FALSE);
@@ -296,9 +308,8 @@ void GlRenderer::Impl::drawSky(const Mat4& viewProj, const Camera& cam, RenderSt
     ++stats.drawCalls;
 }
 
-void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Camera& cam, bool transparent,
+void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool transparent,
                                      const PassList& pass, RenderStats& stats, int* sceneCalls) {
-    Color fog{lighten(cam.clearColor, 0.45f).x, lighten(cam.clearColor, 0.45f).y, lighten(cam.clearColor, 0.45f).z, 1};
     bool clipped = clip[0] != 0 || clip[1] != 0 || clip[2] != 0 || clip[3] != 0;
     gl::Program& prog = clipped ? clippedScene : scene;
     setSceneUniforms(prog, viewProj, eye, clip, fog, options.shadows);
@@ -349,185 +360,241 @@ void GlRenderer::setViewport(int w, int h) {
 
 void GlRenderer::render() { drawFrame(); }
 
+// What every pass of one frame shares, worked out once at its start (the model is Dear ImGui's
+// ImGui_ImplOpenGL3_SetupRenderState: one place sets the state the passes rely on).
+struct GlRenderer::FrameContext {
+    FrameContext(const RenderFrame& f, RenderStats& s, int w, int h) : frame(f), stats(s), width(w), height(h) {}
+    const RenderFrame& frame;
+    RenderStats& stats;
+    int width, height;
+    Mat4 proj, view, viewProj;
+    // The fog fades to the sky's horizon colour.
+    Color fog{};
+    // The first mirror, when the camera is on its reflecting side.
+    const MirrorDraw* mirror = nullptr;
+    Mat4 reflect, mirrorViewProj;
+    // Its reflection was drawn into the mirror target this frame.
+    bool mirrorReady = false;
+};
+
+namespace {
+constexpr float kNoClip[4] = {0, 0, 0, 0};
+}
+
 void GlRenderer::drawFrame() {
     Impl& I = *m_impl;
     if (!I.alive || m_width <= 0 || m_height <= 0) return;
-    gl::Api& gl = I.api;
     RenderStats st;
     st.frames = m_stats.frames + 1;
-
     collectRenderFrame(m_engine, I.frame);
-    RenderFrame& f = I.frame;
-    st.batches = static_cast<int>(f.batches.size());
-    st.instances = static_cast<int>(f.instanceCount);
+    st.batches = static_cast<int>(I.frame.batches.size());
+    st.instances = static_cast<int>(I.frame.instanceCount);
+    FrameContext fc{I.frame, st, m_width, m_height};
 
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.Viewport(0, 0, m_width, m_height);
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.DepthMask(GL_TRUE);
-
-    if (f.hasCamera) {
-        const Camera& cam = f.camera;
-        float aspect = static_cast<float>(m_width) / static_cast<float>(m_height);
-        Mat4 proj = Mat4::perspective(std::clamp(cam.fov, 1.0f, 170.0f), aspect, std::max(cam.near, 0.01f), std::max(cam.far, cam.near + 0.1f));
-        Mat4 view = Mat4::view(f.eye, f.rotation);
-        Mat4 viewProj = proj * view;
-
-        // The sun's view: orthographic over the part of the scene around what the camera looks
-        // at, moved in whole texels so shadow edges do not crawl as the camera moves.
-        if (I.options.shadows) {
-            Vec3 fwd = f.rotation.rotate({0, 0, 1});
-            Vec3 focus = f.eye + fwd * 16.0f;
-            Vec3 lo = f.sceneMin, hi = f.sceneMax;
-            focus = {std::clamp(focus.x, lo.x, hi.x), std::clamp(focus.y, lo.y, hi.y), std::clamp(focus.z, lo.z, hi.z)};
-            float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, 42.0f);
-            Mat4 lightView = Mat4::lookAt(kSunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
-            Vec3 c = lightView.transformPoint(focus);
-            float texel = 2 * radius / static_cast<float>(I.options.shadowMapSize);
-            float cx = std::round(c.x / texel) * texel, cy = std::round(c.y / texel) * texel, depth = -c.z;
-            Mat4 lightProj = Mat4::ortho(cx - radius, cx + radius, cy - radius, cy + radius, depth - 160.0f, depth + 160.0f);
-            I.lightViewProj = lightProj * lightView;
-        }
-        // The mirror's view: the camera mirrored in the floor's plane.
-        const MirrorDraw* mirror = f.mirrors.empty() ? nullptr : &f.mirrors.front();
-        bool wantMirror = mirror && (f.eye - mirror->point).dot(mirror->normal) > 0;
-        Mat4 reflect, mirrorViewProj;
-        if (wantMirror) {
-            reflect = Mat4::reflection(mirror->normal, -mirror->normal.dot(mirror->point));
-            mirrorViewProj = proj * (view * reflect);
-        }
-
-        // Each pass draws what it can see; all of it goes up in one upload.
-        I.instances.clear();
-        I.cull(viewProj, false, I.cameraPass);
-        if (I.options.shadows) I.cull(I.lightViewProj, true, I.shadowPass);
-        if (wantMirror) I.cull(mirrorViewProj, false, I.mirrorPass);
-        I.mirrorOffset = I.instances.size() * sizeof(InstanceData);
-        for (auto& m : f.mirrors) I.instances.push_back(m.instance);
-        gl.BindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
-        size_t bytes = std::max<size_t>(I.instances.size() * sizeof(InstanceData), sizeof(InstanceData));
-        if (bytes > I.instanceCapacity) {
-            I.instanceCapacity = std::max(bytes, I.instanceCapacity * 2);
-            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.instanceCapacity), nullptr, GL_DYNAMIC_DRAW);
-        }
-        if (!I.instances.empty())
-            gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(I.instances.size() * sizeof(InstanceData)), I.instances.data());
-
-        gl.Enable(GL_DEPTH_TEST);
-        gl.DepthFunc(GL_LESS);
-        gl.Disable(GL_BLEND);
-
-        if (I.options.shadows) {
-            gl.BindFramebuffer(GL_FRAMEBUFFER, I.shadowFbo);
-            gl.Viewport(0, 0, I.options.shadowMapSize, I.options.shadowMapSize);
-            gl.Clear(GL_DEPTH_BUFFER_BIT);
-            gl.Disable(GL_CULL_FACE);
-            gl.Enable(GL_POLYGON_OFFSET_FILL);
-            gl.PolygonOffset(2.0f, 3.0f);
-            I.shadow.use();
-            gl.UniformMatrix4fv(I.shadow.uniform("uViewProj"), 1, GL_FALSE, I.lightViewProj.data());
-            for (size_t i = 0; i < f.batches.size(); ++i) {
-                const MeshData* m = f.batches[i].mesh;
-                I.drawBatch(I.mesh(m->shadow ? m->shadow.get() : m), I.shadowPass.offset[i], I.shadowPass.count[i], st);
-            }
-            gl.Disable(GL_POLYGON_OFFSET_FILL);
-            gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-            gl.Viewport(0, 0, m_width, m_height);
-        }
-        gl.Enable(GL_CULL_FACE);
-        gl.CullFace(GL_BACK);
-
-        // The mirror's reflection, into its own target.
-        bool mirrorReady = false;
-        if (wantMirror) {
-            float sc = std::clamp(mirror->mirror->resolutionScale, 0.1f, 1.0f);
-            int mw = std::max(16, static_cast<int>(static_cast<float>(m_width) * sc));
-            int mh = std::max(16, static_cast<int>(static_cast<float>(m_height) * sc));
-            if (I.ensureMirrorTarget(mw, mh)) {
-                Vec3 n = mirror->normal;
-                float d = -n.dot(mirror->point);
-                Vec3 eyeR = reflect.transformPoint(f.eye);
-                float clip[4] = {n.x, n.y, n.z, d - mirror->mirror->clipPlaneOffset};
-                gl.BindFramebuffer(GL_FRAMEBUFFER, I.mirrorFbo);
-                gl.Viewport(0, 0, mw, mh);
-                gl.ClearColor(f.camera.clearColor.r, f.camera.clearColor.g, f.camera.clearColor.b, 1);
-                gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-                // The reflection turns the winding of every triangle.
-                gl.FrontFace(GL_CCW);
-                I.drawScenePass(mirrorViewProj, eyeR, clip, f.camera, false, I.mirrorPass, st, nullptr);
-                if (f.camera.sky) I.drawSky(mirrorViewProj, f.camera, st);
-                gl.FrontFace(GL_CW);
-                gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-                gl.Viewport(0, 0, m_width, m_height);
-                mirrorReady = true;
-            }
-        }
-
-        gl.FrontFace(GL_CW);
-        gl.ClearColor(f.camera.clearColor.r, f.camera.clearColor.g, f.camera.clearColor.b, 1);
-        gl.ClearDepthf(1.0f);
-        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const float noClip[4] = {0, 0, 0, 0};
-        I.drawScenePass(viewProj, f.eye, noClip, f.camera, false, I.cameraPass, st, &st.sceneDrawCalls);
-
-        // Mirror surfaces: lit like the rest, with the reflection blended in.
-        if (!f.mirrors.empty()) {
-            Color fog{lighten(f.camera.clearColor, 0.45f).x, lighten(f.camera.clearColor, 0.45f).y, lighten(f.camera.clearColor, 0.45f).z, 1};
-            gl::Program& p = mirrorReady ? I.mirrorSurface : I.scene;
-            I.setSceneUniforms(p, viewProj, f.eye, noClip, fog, I.options.shadows);
-            gl.Uniform1f(p.uniform("uHasTex"), 0.0f);
-            gl.Uniform1f(p.uniform("uGrain"), 0.0f);
-            gl.BindTexture(GL_TEXTURE_2D, I.textures.white());
-            if (mirrorReady) {
-                gl.Uniform1i(p.uniform("uReflection"), 2);
-                gl.Uniform2f(p.uniform("uInvViewport"), 1.0f / static_cast<float>(m_width), 1.0f / static_cast<float>(m_height));
-                gl.Uniform1f(p.uniform("uReflectivity"), std::clamp(f.mirrors.front().mirror->reflectivity, 0.0f, 1.0f));
-                gl.ActiveTexture(GL_TEXTURE2);
-                gl.BindTexture(GL_TEXTURE_2D, I.mirrorTex);
-                gl.ActiveTexture(GL_TEXTURE0);
-            }
-            for (size_t i = 0; i < f.mirrors.size(); ++i) {
-                int before = st.drawCalls;
-                I.drawBatch(I.mesh(f.mirrors[i].mesh), I.mirrorOffset + i * sizeof(InstanceData), 1, st);
-                st.sceneDrawCalls += st.drawCalls - before;
-                if (i == 0 && mirrorReady) {
-                    // Further mirrors are drawn plain: one reflection a frame.
-                    I.scene.use();
-                }
-            }
-        }
-        if (f.camera.sky) I.drawSky(viewProj, f.camera, st);
-
+    I.setupRenderState(fc);
+    if (I.frame.hasCamera) {
+        I.computeViews(fc);
+        I.uploadInstances(fc);
+        I.beginScene();
+        I.shadowMapPass(fc);
+        // The reflection first, into its own target: the mirror surfaces below sample it.
+        I.reflectionPass(fc);
+        I.opaquePass(fc);
+        I.mirrorSurfacePass(fc);
+        // The sky after the opaque scene, only where nothing was drawn (depth test at the far plane).
+        if (I.frame.camera.sky) I.drawSky(fc.viewProj, fc.fog, fc.frame.camera, st);
         // Transparent things last, blended over what is behind them.
-        gl.Enable(GL_BLEND);
-        gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gl.DepthMask(GL_FALSE);
-        I.drawScenePass(viewProj, f.eye, noClip, f.camera, true, I.cameraPass, st, &st.sceneDrawCalls);
-        gl.DepthMask(GL_TRUE);
-        gl.Disable(GL_CULL_FACE);
-        gl.Disable(GL_DEPTH_TEST);
+        I.transparentPass(fc);
     } else {
-        // No camera: a plain backdrop behind the UI (menus).
-        gl.ClearColor(0.09f, 0.11f, 0.16f, 1);
-        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        gl.Disable(GL_DEPTH_TEST);
+        I.backdrop();
     }
-
-    // UI: premultiplied alpha over the frame.
-    gl.Disable(GL_DEPTH_TEST);
-    gl.Disable(GL_CULL_FACE);
-    gl.Enable(GL_BLEND);
-    gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    I.layout.build(m_engine, m_width, m_height, uiPointer().pressed.get());
-    I.ui.begin(m_width, m_height, m_engine.unscaledTime());
-    I.ui.drawLayout(I.layout);
-    for (auto& o : UiOverlayStack::instance().overlays()) o->draw(I.ui, m_width, m_height, m_engine.unscaledTime());
-    st.drawCalls += I.ui.end();
-    st.uiQuads = I.ui.quads();
-    gl.Disable(GL_BLEND);
-    gl.BindVertexArray(0);
+    I.uiPass(fc, m_engine);
     m_stats = st;
+}
+
+void GlRenderer::Impl::setupRenderState(const FrameContext& fc) {
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.Viewport(0, 0, fc.width, fc.height);
+    api.Disable(GL_SCISSOR_TEST);
+    api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    api.DepthMask(GL_TRUE);
+}
+
+void GlRenderer::Impl::computeViews(FrameContext& fc) {
+    const RenderFrame& f = fc.frame;
+    const Camera& cam = f.camera;
+    float aspect = static_cast<float>(fc.width) / static_cast<float>(fc.height);
+    fc.proj = Mat4::perspective(std::clamp(cam.fov, 1.0f, 170.0f), aspect, std::max(cam.near, 0.01f),
+                                std::max(cam.far, cam.near + 0.1f));
+    fc.view = Mat4::view(f.eye, f.rotation);
+    fc.viewProj = fc.proj * fc.view;
+    Vec3 horizon = lighten(cam.clearColor, 0.45f);
+    fc.fog = {horizon.x, horizon.y, horizon.z, 1};
+
+    // The sun's view: orthographic over the part of the scene around what the camera looks
+    // at, moved in whole texels so shadow edges do not crawl as the camera moves.
+    if (options.shadows) {
+        Vec3 fwd = f.rotation.rotate({0, 0, 1});
+        Vec3 focus = f.eye + fwd * 16.0f;
+        Vec3 lo = f.sceneMin, hi = f.sceneMax;
+        focus = {std::clamp(focus.x, lo.x, hi.x), std::clamp(focus.y, lo.y, hi.y), std::clamp(focus.z, lo.z, hi.z)};
+        float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, 42.0f);
+        Mat4 lightView = Mat4::lookAt(kSunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
+        Vec3 c = lightView.transformPoint(focus);
+        float texel = 2 * radius / static_cast<float>(options.shadowMapSize);
+        float cx = std::round(c.x / texel) * texel, cy = std::round(c.y / texel) * texel, depth = -c.z;
+        Mat4 lightProj = Mat4::ortho(cx - radius, cx + radius, cy - radius, cy + radius, depth - 160.0f, depth + 160.0f);
+        lightViewProj = lightProj * lightView;
+    }
+    // The mirror's view: the camera mirrored in the floor's plane.
+    const MirrorDraw* mirror = f.mirrors.empty() ? nullptr : &f.mirrors.front();
+    if (mirror && (f.eye - mirror->point).dot(mirror->normal) > 0) {
+        fc.mirror = mirror;
+        fc.reflect = Mat4::reflection(mirror->normal, -mirror->normal.dot(mirror->point));
+        fc.mirrorViewProj = fc.proj * (fc.view * fc.reflect);
+    }
+}
+
+void GlRenderer::Impl::uploadInstances(const FrameContext& fc) {
+    // Each pass draws what it can see; all of it goes up in one upload.
+    instances.clear();
+    cull(fc.viewProj, false, cameraPass);
+    if (options.shadows) cull(lightViewProj, true, shadowPass);
+    if (fc.mirror) cull(fc.mirrorViewProj, false, mirrorPass);
+    mirrorOffset = instances.size() * sizeof(InstanceData);
+    for (auto& m : fc.frame.mirrors) instances.push_back(m.instance);
+    api.BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    size_t bytes = std::max<size_t>(instances.size() * sizeof(InstanceData), sizeof(InstanceData));
+    if (bytes > instanceCapacity) {
+        instanceCapacity = std::max(bytes, instanceCapacity * 2);
+        api.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (!instances.empty())
+        api.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data());
+}
+
+void GlRenderer::Impl::beginScene() {
+    api.Enable(GL_DEPTH_TEST);
+    api.DepthFunc(GL_LESS);
+    api.Disable(GL_BLEND);
+}
+
+void GlRenderer::Impl::shadowMapPass(FrameContext& fc) {
+    if (options.shadows) {
+        api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        api.Viewport(0, 0, options.shadowMapSize, options.shadowMapSize);
+        api.Clear(GL_DEPTH_BUFFER_BIT);
+        api.Disable(GL_CULL_FACE);
+        api.Enable(GL_POLYGON_OFFSET_FILL);
+        api.PolygonOffset(2.0f, 3.0f);
+        shadow.use();
+        api.UniformMatrix4fv(shadow.uniform("uViewProj"), 1, GL_FALSE, lightViewProj.data());
+        const auto& batches = fc.frame.batches;
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const MeshData* m = batches[i].mesh;
+            drawBatch(mesh(m->shadow ? m->shadow.get() : m), shadowPass.offset[i], shadowPass.count[i], fc.stats);
+        }
+        api.Disable(GL_POLYGON_OFFSET_FILL);
+        api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        api.Viewport(0, 0, fc.width, fc.height);
+    }
+    api.Enable(GL_CULL_FACE);
+    api.CullFace(GL_BACK);
+}
+
+void GlRenderer::Impl::reflectionPass(FrameContext& fc) {
+    if (!fc.mirror) return;
+    const MirrorDraw& mirror = *fc.mirror;
+    const RenderFrame& f = fc.frame;
+    float sc = std::clamp(mirror.mirror->resolutionScale, 0.1f, 1.0f);
+    int mw = std::max(16, static_cast<int>(static_cast<float>(fc.width) * sc));
+    int mh = std::max(16, static_cast<int>(static_cast<float>(fc.height) * sc));
+    if (!ensureMirrorTarget(mw, mh)) return;
+    Vec3 n = mirror.normal;
+    float d = -n.dot(mirror.point);
+    Vec3 eyeR = fc.reflect.transformPoint(f.eye);
+    float clip[4] = {n.x, n.y, n.z, d - mirror.mirror->clipPlaneOffset};
+    api.BindFramebuffer(GL_FRAMEBUFFER, mirrorFbo);
+    api.Viewport(0, 0, mw, mh);
+    api.ClearColor(f.camera.clearColor.r, f.camera.clearColor.g, f.camera.clearColor.b, 1);
+    api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The reflection turns the winding of every triangle.
+    api.FrontFace(GL_CCW);
+    drawScenePass(fc.mirrorViewProj, eyeR, clip, fc.fog, false, mirrorPass, fc.stats, nullptr);
+    if (f.camera.sky) drawSky(fc.mirrorViewProj, fc.fog, f.camera, fc.stats);
+    api.FrontFace(GL_CW);
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.Viewport(0, 0, fc.width, fc.height);
+    fc.mirrorReady = true;
+}
+
+void GlRenderer::Impl::opaquePass(FrameContext& fc) {
+    const Color& clear = fc.frame.camera.clearColor;
+    api.FrontFace(GL_CW);
+    api.ClearColor(clear.r, clear.g, clear.b, 1);
+    api.ClearDepthf(1.0f);
+    api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, false, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
+}
+
+void GlRenderer::Impl::mirrorSurfacePass(FrameContext& fc) {
+    // Mirror surfaces: lit like the rest, with the reflection blended in.
+    const auto& mirrors = fc.frame.mirrors;
+    if (mirrors.empty()) return;
+    RenderStats& st = fc.stats;
+    gl::Program& p = fc.mirrorReady ? mirrorSurface : scene;
+    setSceneUniforms(p, fc.viewProj, fc.frame.eye, kNoClip, fc.fog, options.shadows);
+    api.Uniform1f(p.uniform("uHasTex"), 0.0f);
+    api.Uniform1f(p.uniform("uGrain"), 0.0f);
+    api.BindTexture(GL_TEXTURE_2D, textures.white());
+    if (fc.mirrorReady) {
+        api.Uniform1i(p.uniform("uReflection"), 2);
+        api.Uniform2f(p.uniform("uInvViewport"), 1.0f / static_cast<float>(fc.width), 1.0f / static_cast<float>(fc.height));
+        api.Uniform1f(p.uniform("uReflectivity"), std::clamp(mirrors.front().mirror->reflectivity, 0.0f, 1.0f));
+        api.ActiveTexture(GL_TEXTURE2);
+        api.BindTexture(GL_TEXTURE_2D, mirrorTex);
+        api.ActiveTexture(GL_TEXTURE0);
+    }
+    for (size_t i = 0; i < mirrors.size(); ++i) {
+        int before = st.drawCalls;
+        drawBatch(mesh(mirrors[i].mesh), mirrorOffset + i * sizeof(InstanceData), 1, st);
+        st.sceneDrawCalls += st.drawCalls - before;
+        // Further mirrors are drawn plain: one reflection a frame.
+        if (i == 0 && fc.mirrorReady) scene.use();
+    }
+}
+
+void GlRenderer::Impl::transparentPass(FrameContext& fc) {
+    api.Enable(GL_BLEND);
+    api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    api.DepthMask(GL_FALSE);
+    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, true, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
+    api.DepthMask(GL_TRUE);
+    api.Disable(GL_CULL_FACE);
+    api.Disable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::backdrop() {
+    // No camera: a plain backdrop behind the UI (menus).
+    api.ClearColor(0.09f, 0.11f, 0.16f, 1);
+    api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    api.Disable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::uiPass(FrameContext& fc, const Engine& engine) {
+    // UI: premultiplied alpha over the frame, the overlays on top.
+    api.Disable(GL_DEPTH_TEST);
+    api.Disable(GL_CULL_FACE);
+    api.Enable(GL_BLEND);
+    api.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    layout.build(engine, fc.width, fc.height, uiPointer().pressed.get());
+    ui.begin(fc.width, fc.height, engine.unscaledTime());
+    ui.drawLayout(layout);
+    for (auto& o : UiOverlayStack::instance().overlays()) o->draw(ui, fc.width, fc.height, engine.unscaledTime());
+    fc.stats.drawCalls += ui.end();
+    fc.stats.uiQuads = ui.quads();
+    api.Disable(GL_BLEND);
+    api.BindVertexArray(0);
 }
 
 bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {

@@ -53,6 +53,7 @@ public:
     std::string description() const;
 
     struct Impl;
+    struct FrameContext;
 
 private:
     explicit GlRenderer(Engine& engine);
