@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/UiLayout.h"
-#include "engine/render/bridges/SdkOverlay.h"
+#include "bridges/SdkOverlay.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Toggle.h"
 #include "sdk/AndroidBridge.h"

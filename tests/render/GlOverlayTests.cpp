@@ -3,7 +3,7 @@
 #include "GlTestFixture.h"
 
 #include "engine/render/UiOverlayStack.h"
-#include "engine/render/bridges/SdkOverlay.h"
+#include "bridges/SdkOverlay.h"
 #include "sdk/AndroidBridge.h"
 #include "sdk/BannerView.h"
 #include "sdk/InterstitialAd.h"

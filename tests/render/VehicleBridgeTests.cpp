@@ -2,7 +2,7 @@
 // scheme and the widgets' state lands in the package's OnScreenControls.
 #include "engine/render/RenderScene.h"
 #include "engine/render/TouchControls.h"
-#include "engine/render/bridges/VehicleBridge.h"
+#include "bridges/VehicleBridge.h"
 #include "tests/support/SceneFixture.h"
 #include "vehicle/ControlScheme.h"
 #include "vehicle/OnScreenControls.h"

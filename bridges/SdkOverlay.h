@@ -4,7 +4,7 @@
 // bottom-right), a shown interstitial (closed with its X), a rewarded or placement video (countdown,
 // skip while it plays, close once it has played), the Android bridge's toast and share sheet.
 // Presses on them go to the network (close, skip, banner clicks) and never reach the game below.
-// Kept out of kb_render so the engine never depends on the SDK stand-ins.
+// It lives in bridges/, beside app/, so the engine never depends on the SDK stand-ins.
 #include "engine/render/UiPainter.h"
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // Where the renderer's drawing meets the vehicle package, for the app to connect once at start:
 // the on-screen controls follow the player's control scheme and report to the package's
 // OnScreenControls, and the cars' wheels are drawn where each CarController has them (steered,
-// rolling, on their suspension). Kept out of kb_render so the engine never depends on the package.
+// rolling, on their suspension). It lives in bridges/, beside app/, so the engine never depends on
+// the package.
 namespace kb {
 
 void installVehicleBridge();
