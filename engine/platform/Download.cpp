@@ -1,178 +1,17 @@
 #include "Download.h"
 
+#include "DownloadBackend.h"
+
 #include "engine/core/Assert.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <atomic>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace kb {
 
-struct Download::Job {
-    std::string url;
-    DownloadOptions options;
-    std::atomic<bool> cancelled{false};
-    // Written by the worker, then `done` is released; read by the game only after acquiring it.
-    std::atomic<bool> done{false};
-    DownloadResult result;
-};
-
 namespace {
-
-using Job = Download::Job;
 
 std::mutex g_defaultsMutex;
 DownloadOptions g_defaults;
-
-struct Transfer {
-    Job* job;
-    std::vector<uint8_t> body;
-    bool overCap = false;
-};
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    size_t n = size * count;
-    // Returning less than n makes libcurl stop with a write error.
-    if (t.job->cancelled.load(std::memory_order_relaxed)) return 0;
-    if (t.body.size() + n > t.job->options.maxBytes) {
-        t.overCap = true;
-        return 0;
-    }
-    t.body.insert(t.body.end(), data, data + n);
-    return n;
-}
-
-// libcurl calls this about once a second even while nothing arrives, and more often while data
-// flows, which bounds how long a cancelled transfer keeps its worker.
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Job*>(user)->cancelled.load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-std::string tooLarge(size_t cap) { return "the response is larger than the limit of " + std::to_string(cap) + " bytes"; }
-
-void perform(Job& job, DownloadResult& r) {
-    CURL* h = curl_easy_init();
-    if (!h) {
-        r.error = "libcurl could not start a transfer";
-        return;
-    }
-    Transfer t{&job, {}, false};
-    char errorText[CURL_ERROR_SIZE] = {};
-    // A zero timeout means "none" to libcurl, so both are kept at 1 ms or more.
-    long total = std::max<long>(1, static_cast<long>(job.options.totalTimeout.count()));
-    long connect = std::clamp<long>(static_cast<long>(job.options.connectTimeout.count()), 1, total);
-
-    curl_easy_setopt(h, CURLOPT_URL, job.url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connect);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, total);
-    // Signals would reach the whole process; the threaded resolver needs none.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.options.maxBytes));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Kerbloom");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &job);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-
-    CURLcode code = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(h);
-
-    r.httpStatus = status;
-    if (job.cancelled.load()) {
-        r.error = "cancelled";
-    } else if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
-        r.error = tooLarge(job.options.maxBytes);
-    } else if (code != CURLE_OK) {
-        r.error = curl_easy_strerror(code);
-        if (errorText[0] != '\0') r.error += std::string(" (") + errorText + ")";
-    } else if (status < 200 || status > 299) {
-        r.error = "the server answered with HTTP status " + std::to_string(status);
-        r.bytes = std::move(t.body);
-    } else {
-        r.ok = true;
-        r.bytes = std::move(t.body);
-    }
-}
-
-void runJob(const std::shared_ptr<Job>& job) {
-    DownloadResult r;
-    if (job->options.offline) r.error = "downloads are switched off";
-    else perform(*job, r);
-    job->result = std::move(r);
-    // Last statement of the worker: once it is seen, joining the thread does not wait.
-    job->done.store(true, std::memory_order_release);
-}
-
-class Workers {
-public:
-    static Workers& instance() {
-        static Workers w;
-        return w;
-    }
-
-    void launch(const std::shared_ptr<Job>& job) {
-        std::lock_guard lock(m_mutex);
-        reapFinished();
-        try {
-            m_running.push_back({std::thread([job] { runJob(job); }), job});
-        } catch (const std::system_error& e) {
-            job->result.error = std::string("cannot start a download thread: ") + e.what();
-            job->done.store(true, std::memory_order_release);
-        }
-    }
-
-    size_t running() {
-        std::lock_guard lock(m_mutex);
-        return static_cast<size_t>(std::count_if(m_running.begin(), m_running.end(),
-                                                 [](const Worker& w) { return !w.job->done.load(); }));
-    }
-
-    ~Workers() {
-        std::lock_guard lock(m_mutex);
-        for (auto& w : m_running) w.job->cancelled.store(true);
-        for (auto& w : m_running) w.thread.join();
-    }
-
-private:
-    // libcurl's global set-up runs before the first worker exists and is registered for exit before
-    // this table, so the table (and its joins) goes first.
-    Workers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<Job> job;
-    };
-
-    void reapFinished() {
-        std::erase_if(m_running, [](Worker& w) {
-            if (!w.job->done.load(std::memory_order_acquire)) return false;
-            w.thread.join();
-            return true;
-        });
-    }
-
-    std::mutex m_mutex;
-    std::vector<Worker> m_running;
-};
 
 const DownloadResult& emptyResult() {
     static const DownloadResult r{false, 0, {}, "nothing was downloaded"};
@@ -190,7 +29,8 @@ Download::Download(std::string url) : Download(std::move(url), defaults()) {}
 Download::Download(std::string url, const DownloadOptions& options) : m_job(std::make_shared<Job>()) {
     m_job->url = std::move(url);
     m_job->options = options;
-    Workers::instance().launch(m_job);
+    if (options.offline) m_job->finish({false, 0, {}, "downloads are switched off"});
+    else download::start(m_job);
 }
 
 Download::Download(Download&& other) noexcept : m_job(std::move(other.m_job)) {}
@@ -214,7 +54,8 @@ const DownloadResult& Download::result() const {
 }
 
 void Download::cancel() {
-    if (m_job && !isDone()) m_job->cancelled.store(true);
+    if (!m_job || isDone() || m_job->cancelled.exchange(true)) return;
+    download::cancel(*m_job);
 }
 
 const std::string& Download::url() const {
@@ -232,6 +73,6 @@ void Download::setDefaults(const DownloadOptions& options) {
     g_defaults = options;
 }
 
-size_t Download::runningWorkers() { return Workers::instance().running(); }
+size_t Download::runningWorkers() { return download::running(); }
 
 } // namespace kb

@@ -1,6 +1,6 @@
 // Download in the browser build: the browser's own HTTP stack (emscripten_fetch over XHR) instead
-// of libcurl, which has no sockets to use in a page. Same contract as Download.cpp, with what a
-// page cannot change:
+// of libcurl, which has no sockets to use in a page. Same contract as the libcurl backend
+// (DownloadCurl.cpp), with what a page cannot change:
 // - Callbacks arrive on the main thread between frames, so isDone() turns true at a frame's start,
 //   never in the middle of one; no worker thread is involved.
 // - Only the total timeout exists (XHR has no separate connect timeout).
@@ -8,9 +8,7 @@
 //   then (the total timeout still ends an endless one).
 // - A cross-origin server that sends no CORS headers is refused by the browser; that, like a
 //   network failure, arrives as status 0.
-#include "Download.h"
-
-#include "engine/core/Assert.h"
+#include "DownloadBackend.h"
 
 #include <emscripten/fetch.h>
 
@@ -22,29 +20,15 @@
 
 namespace kb {
 
-struct Download::Job {
-    std::string url;
-    DownloadOptions options;
-    std::atomic<bool> done{false};
-    DownloadResult result;
-    emscripten_fetch_t* fetch = nullptr;
-    // Set while cancel() closes the fetch: the error callback that emscripten_fetch_close() runs
-    // must not close it a second time.
-    bool closing = false;
-};
-
 namespace {
 
 using Job = Download::Job;
 
-std::mutex g_defaultsMutex;
-DownloadOptions g_defaults;
 std::atomic<size_t> g_inFlight{0};
 
 void finish(Job& job, DownloadResult r) {
-    job.fetch = nullptr;
-    job.result = std::move(r);
-    job.done.store(true, std::memory_order_release);
+    job.transfer = nullptr;
+    job.finish(std::move(r));
 }
 
 // Both callbacks end the transfer: the fetch's user data (a reference on the job) is released here.
@@ -52,7 +36,8 @@ void onFinished(emscripten_fetch_t* fetch, bool success) {
     auto* ref = static_cast<std::shared_ptr<Job>*>(fetch->userData);
     std::shared_ptr<Job> job = std::move(*ref);
     delete ref;
-    bool closing = job->closing;
+    // Cancelled: cancel() is closing this fetch right now, which is what called us.
+    bool closing = job->cancelled.load();
 
     DownloadResult r;
     if (closing) {
@@ -87,8 +72,9 @@ void onError(emscripten_fetch_t* fetch) { onFinished(fetch, false); }
 
 bool isHttp(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 
-void start(const std::shared_ptr<Job>& job) {
-    if (job->options.offline) return finish(*job, {false, 0, {}, "downloads are switched off"});
+} // namespace
+
+void download::start(const std::shared_ptr<Job>& job) {
     if (!isHttp(job->url)) return finish(*job, {false, 0, {}, "only http and https addresses can be downloaded"});
 
     emscripten_fetch_attr_t attr;
@@ -100,70 +86,15 @@ void start(const std::shared_ptr<Job>& job) {
     attr.onerror = &onError;
     attr.userData = new std::shared_ptr<Job>(job);
     g_inFlight.fetch_add(1);
-    job->fetch = emscripten_fetch(&attr, job->url.c_str());
+    job->transfer = emscripten_fetch(&attr, job->url.c_str());
 }
 
-const DownloadResult& emptyResult() {
-    static const DownloadResult r{false, 0, {}, "nothing was downloaded"};
-    return r;
-}
-const DownloadResult& unfinishedResult() {
-    static const DownloadResult r{false, 0, {}, "the download has not finished"};
-    return r;
-}
-
-} // namespace
-
-Download::Download(std::string url) : Download(std::move(url), defaults()) {}
-
-Download::Download(std::string url, const DownloadOptions& options) : m_job(std::make_shared<Job>()) {
-    m_job->url = std::move(url);
-    m_job->options = options;
-    start(m_job);
-}
-
-Download::Download(Download&& other) noexcept : m_job(std::move(other.m_job)) {}
-
-Download& Download::operator=(Download&& other) noexcept {
-    if (this != &other) {
-        cancel();
-        m_job = std::move(other.m_job);
-    }
-    return *this;
-}
-
-Download::~Download() { cancel(); }
-
-bool Download::isDone() const { return !m_job || m_job->done.load(std::memory_order_acquire); }
-
-const DownloadResult& Download::result() const {
-    if (!m_job) return emptyResult();
-    KB_ASSERT(isDone(), "Download::result() read before isDone()");
-    return isDone() ? m_job->result : unfinishedResult();
-}
-
-void Download::cancel() {
-    if (!m_job || isDone() || !m_job->fetch) return;
+void download::cancel(Job& job) {
+    if (!job.transfer) return;
     // Closing a fetch in flight runs its error callback at once, which records "cancelled".
-    m_job->closing = true;
-    emscripten_fetch_close(m_job->fetch);
+    emscripten_fetch_close(static_cast<emscripten_fetch_t*>(job.transfer));
 }
 
-const std::string& Download::url() const {
-    static const std::string none;
-    return m_job ? m_job->url : none;
-}
-
-DownloadOptions Download::defaults() {
-    std::lock_guard lock(g_defaultsMutex);
-    return g_defaults;
-}
-
-void Download::setDefaults(const DownloadOptions& options) {
-    std::lock_guard lock(g_defaultsMutex);
-    g_defaults = options;
-}
-
-size_t Download::runningWorkers() { return g_inFlight.load(); }
+size_t download::running() { return g_inFlight.load(); }
 
 } // namespace kb
