@@ -1,6 +1,6 @@
 #include "AttractMode.h"
 
-#include "engine/core/Api.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "game/state/GameState.h"
@@ -9,23 +9,6 @@ namespace kb::app {
 
 namespace {
 constexpr int kGlanceFrames = 5;
-
-// The first visible, interactable button bound to `method` (and, for level buttons, named `name`).
-Button* findButton(const std::string& method, const std::string& name = {}) {
-    Button* found = nullptr;
-    engine().forEachLiveComponent([&](Component& c) {
-        auto* b = dynamic_cast<Button*>(&c);
-        if (!b || !b->enabled() || !b->interactable) return true;
-        if (!name.empty() && b->gameObject().name() != name) return true;
-        for (auto& call : b->onClick)
-            if (call.method == method) {
-                found = b;
-                return false;
-            }
-        return true;
-    });
-    return found;
-}
 } // namespace
 
 void AttractMode::sceneLoaded(const std::string& name) {
@@ -41,11 +24,11 @@ bool AttractMode::press(const std::vector<std::string>& methods) {
         Button* b = nullptr;
         if (m == "levelclickall") {
             // The highest open level, as a player working through the game would pick.
-            int32_t clear = prefs().getInt(state::kClear);
+            int32_t clear = m_engine.prefs().getInt(state::kClear);
             int32_t level = clear < 1 ? 1 : (clear > state::kLastLevel ? state::kLastLevel : clear);
-            b = findButton(m, std::to_string(level));
+            b = findButtonBoundTo(m_engine, m, std::to_string(level));
         } else {
-            b = findButton(m);
+            b = findButtonBoundTo(m_engine, m);
         }
         if (!b) continue;
         if (m_seen.get() != &b->gameObject()) {

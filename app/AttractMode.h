@@ -20,14 +20,15 @@ namespace kb::app {
 
 class AttractMode final : public EngineSystem {
 public:
-    // `thinkFrames`: how long the player looks at a screen before pressing.
-    explicit AttractMode(int thinkFrames = 60) : m_think(thinkFrames) {}
+    // Plays `engine`; `thinkFrames`: how long the player looks at a screen before pressing.
+    explicit AttractMode(Engine& engine, int thinkFrames = 60) : m_engine(engine), m_think(thinkFrames) {}
     void platformEvents() override;
     void sceneLoaded(const std::string& name) override;
     int presses() const { return m_presses; }
 
 private:
     bool press(const std::vector<std::string>& methods);
+    Engine& m_engine;
     int m_think;
     Ref<GameObject> m_seen; // the button the last look would have pressed
     bool m_askedForVideo = false;

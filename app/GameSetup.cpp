@@ -2,43 +2,18 @@
 
 #include "ScriptPlayer.h"
 
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/DataDir.h"
-#include "engine/prefs/FilePrefStore.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/Download.h"
-#include "vehicle/Vehicle.h"
-#include "game/ads/AdsDemoScript.h"
-#include "game/decor/DecorTypes.h"
-#include "game/level/LevelTypes.h"
-#include "game/level/maps/LevelSceneGenerator.h"
-#include "game/menu/MenuTypes.h"
-#include "game/selection/SelectionTypes.h"
-#include "game/services/ServicesTypes.h"
+#include "engine/prefs/DataDir.h"
+#include "engine/prefs/FilePrefStore.h"
+#include "game/GameTypes.h"
 #include "sdk/SdkConfig.h"
 #include "sdk/SdkRuntime.h"
 
 #include <filesystem>
 
 namespace kb::app {
-
-void registerAllTypes() {
-    registerUiTypes();
-    registerAudioTypes();
-    registerRenderTypes();
-    registerPhysicsTypes();
-    vehicle::registerVehicleTypes();
-    game::registerAdsTypes();
-    game::registerServicesTypes();
-    game::registerDecorTypes();
-    game::registerMenuTypes();
-    game::registerSelectionTypes();
-    game::registerLevelTypes();
-    game::registerLevelGenerator();
-}
 
 std::vector<std::string> contentSearchPath(const Options& options, const std::string& exe) {
     // A folder named on the command line is the only one: looking further would hide its typo.
@@ -79,7 +54,7 @@ ContentLookup findContent(const Options& options, const std::string& exe) {
 }
 
 std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& error) {
-    registerAllTypes();
+    game::registerGameplayTypes();
     EngineConfig cfg;
     ContentLookup content = findContent(options, executablePath());
     if (content.dir.empty()) {
@@ -88,13 +63,9 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     }
     cfg.contentDir = content.dir;
     cfg.headless = options.headless;
-    if (options.headless) {
-        // A headless run never reaches out: runtime textures fall back to what the game ships.
-        DownloadOptions offline;
-        offline.offline = true;
-        Download::setDefaults(offline);
-    }
     auto engine = std::make_unique<Engine>(cfg);
+    // A headless run never reaches out: runtime textures fall back to what the game ships.
+    if (options.headless) Download::defaults(*engine).offline = true;
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     engine->setPrefs(openPrefStore(dataDir));
     sdk::SdkConfig sdkConfig;

@@ -11,9 +11,6 @@
 
 namespace kb::app {
 
-// Registers every component class and scene generator of the engine and the game. Idempotent.
-void registerAllTypes();
-
 // Where the game looks for its content, best first: only what --content gave when it gave one;
 // else <prefix>/share/kerbloom/content for the executable in <prefix>/bin (an installed game), then
 // content/ beside the executable (a game in one folder, or the build folder, which links the

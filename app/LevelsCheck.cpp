@@ -2,30 +2,19 @@
 
 #include "GameSetup.h"
 
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/platform/Input.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
-#include "game/ads/AdsDemoScript.h"
-#include "game/decor/DecorTypes.h"
+#include "game/GameTypes.h"
 #include "game/level/AutopilotDriver.h"
-#include "game/level/LevelTypes.h"
 #include "game/level/finishscript.h"
 #include "game/level/maps/LevelParser.h"
-#include "game/level/maps/LevelSceneGenerator.h"
 #include "game/level/maps/LevelValidator.h"
-#include "game/menu/MenuTypes.h"
-#include "game/services/ServicesTypes.h"
 #include "game/state/GameState.h"
 #include "sdk/SdkConfig.h"
 #include "sdk/SdkRuntime.h"
-#include "vehicle/ControlScheme.h"
-#include "vehicle/Vehicle.h"
 
 #include <algorithm>
 #include <atomic>
@@ -269,19 +258,6 @@ std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string
     return o;
 }
 
-void registerGameplayTypes() {
-    registerUiTypes();
-    registerAudioTypes();
-    registerRenderTypes();
-    vehicle::registerVehicleTypes();
-    game::registerAdsTypes();
-    game::registerServicesTypes();
-    game::registerMenuTypes();
-    game::registerDecorTypes();
-    game::registerLevelTypes();
-    game::registerLevelGenerator();
-}
-
 std::vector<std::string> validateLevelFiles(const std::string& contentDir, const std::vector<int>& levels) {
     std::vector<std::string> problems;
     for (int n : levels) {
@@ -301,17 +277,13 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
     RunResult r;
     r.level = level;
     r.car = car;
-    registerGameplayTypes();
+    game::registerGameplayTypes();
     std::string note;
     const int sink = addLogSink([&note](std::string_view line) {
         if (!note.empty()) return;
         for (std::string_view p : {"error: ", "autopilot: ", "finishscript: "})
             if (line.rfind(p, 0) == 0) note = line;
     });
-    // Process-wide state an earlier run in this process may have left.
-    input() = InputState{};
-    vehicle::VehicleSettings::reset();
-    EventSystem::setSelected(nullptr);
     {
         EngineConfig cfg;
         cfg.contentDir = contentDir;
@@ -376,7 +348,6 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
         }
     }
     removeLogSink(sink);
-    input() = InputState{};
     r.note = note;
     r.seconds = secondsSince(started);
     return r;

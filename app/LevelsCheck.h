@@ -8,10 +8,10 @@
 // fail it. Prints one line per run and a summary; exits 0 only when every file is valid and every
 // run passed.
 //
-// The engine's current-engine pointer, the input state and the type registry are process-wide,
-// so runs in parallel go to worker processes (fork), one engine at a time in each; workers take
-// the next run from a counter in shared memory and write their results beside it. A worker that
-// dies fails its run, and another worker takes over the rest.
+// The type registry is process-wide (compiled-in classes, registered before any run starts), so runs
+// in parallel go to worker processes (fork), one engine at a time in each; workers take the next
+// run from a counter in shared memory and write their results beside it. A worker that dies fails
+// its run, and another worker takes over the rest.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,9 +50,6 @@ struct RunResult {
 
 // "check" and its options; nullopt (and `error`) for anything else.
 std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string>& args, std::string& error);
-
-// Registers every component class and the level generator a gameplay scene and the splash need.
-void registerGameplayTypes();
 
 // One run, in this process.
 RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames, bool pacedPlans = false);

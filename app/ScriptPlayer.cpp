@@ -85,11 +85,11 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
     return out;
 }
 
-ScriptPlayer::ScriptPlayer(std::vector<ScriptAction> actions) : m_actions(std::move(actions)) {}
+ScriptPlayer::ScriptPlayer(Engine& engine, std::vector<ScriptAction> actions)
+    : m_engine(engine), m_actions(std::move(actions)) {}
 
 void ScriptPlayer::platformEvents() {
-    Engine* e = Engine::current();
-    if (!e) return;
+    Engine* e = &m_engine;
     const int64_t frame = e->frameCount();
     while (m_next < m_actions.size() && m_actions[m_next].frame <= frame) {
         const ScriptAction& a = m_actions[m_next++];
@@ -120,12 +120,12 @@ void ScriptPlayer::platformEvents() {
             break;
         }
         case ScriptAction::Kind::KeyDown:
-            input().keysDown.insert(a.name);
-            EventSystem::pressKey(a.name);
+            input(*e).keysDown.insert(a.name);
+            EventSystem::pressKey(*e, a.name);
             break;
-        case ScriptAction::Kind::KeyUp: input().keysDown.erase(a.name); break;
-        case ScriptAction::Kind::Drive: input().driveOverride = DriveCommand{a.throttle, a.steer, a.brake}; break;
-        case ScriptAction::Kind::DriveOff: input().driveOverride.reset(); break;
+        case ScriptAction::Kind::KeyUp: input(*e).keysDown.erase(a.name); break;
+        case ScriptAction::Kind::Drive: input(*e).driveOverride = DriveCommand{a.throttle, a.steer, a.brake}; break;
+        case ScriptAction::Kind::DriveOff: input(*e).driveOverride.reset(); break;
         }
     }
 }

@@ -27,13 +27,15 @@ std::optional<std::vector<ScriptAction>> parseScript(const std::string& text, st
 
 class ScriptPlayer final : public EngineSystem {
 public:
-    explicit ScriptPlayer(std::vector<ScriptAction> actions);
+    // Plays `actions` into `engine`.
+    ScriptPlayer(Engine& engine, std::vector<ScriptAction> actions);
     void platformEvents() override;
     // Lines that could not be carried out (no such object when their frame came).
     int failures() const { return m_failures; }
     bool finished() const { return m_next >= m_actions.size(); }
 
 private:
+    Engine& m_engine;
     std::vector<ScriptAction> m_actions;
     size_t m_next = 0;
     int m_failures = 0;

@@ -84,10 +84,10 @@ int runGame(const app::Options& options) {
             std::cerr << "kerbloom: " << options.scriptFile << ": " << error << "\n";
             return 2;
         }
-        engine->addSystem(std::make_unique<app::ScriptPlayer>(std::move(*actions)));
+        engine->addSystem(std::make_unique<app::ScriptPlayer>(*engine, std::move(*actions)));
     }
     if (options.autopilot) {
-        engine->addSystem(std::make_unique<app::AttractMode>());
+        engine->addSystem(std::make_unique<app::AttractMode>(*engine));
         game::installAutopilot(*engine);
     }
     std::string first = options.startScene.empty() ? std::string(state::kSplash) : options.startScene;
@@ -114,11 +114,11 @@ int runGame(const app::Options& options) {
         platform = DesktopPlatform::create(*engine, d, error);
         // The share intent's text goes where the player can paste it (the share overlay says so).
         if (platform) {
-            sdk::AndroidBridge::setShareHandler([](const sdk::ShareRecord& r) { setClipboardText(r.text); });
+            sdk::AndroidBridge::setShareHandler(*engine, [](const sdk::ShareRecord& r) { setClipboardText(r.text); });
             // On screen: the controls of the chosen scheme, wheels that steer and roll, and the ads,
             // toasts and share sheet as overlays the player closes, watches or skips.
-            installVehicleBridge();
-            SdkOverlay::install();
+            installVehicleBridge(*engine);
+            SdkOverlay::install(*engine);
         }
         if (!platform) {
             if (options.headless) {
@@ -127,7 +127,7 @@ int runGame(const app::Options& options) {
             }
             std::cerr << "kerbloom: no window (" << error << "); playing headless instead\n";
             // Nobody is there to close an ad: the simulated viewer does it.
-            if (auto* sdkRuntime = sdk::SdkRuntime::current()) sdkRuntime->ads().setSimulatedViewer(true);
+            if (auto* sdkRuntime = sdk::SdkRuntime::of(*engine)) sdkRuntime->ads().setSimulatedViewer(true);
             if (!logFile) logFile = std::make_unique<LogFile>(stdout, false);
         }
     }

@@ -1,5 +1,6 @@
 #include "SdkOverlay.h"
 
+#include "engine/core/Engine.h"
 #include "engine/render/Font.h"
 #include "engine/render/UiLayout.h"
 #include "engine/render/UiOverlayStack.h"
@@ -14,10 +15,10 @@ namespace kb {
 
 namespace {
 
-std::shared_ptr<SdkOverlay>& installed() {
-    static std::shared_ptr<SdkOverlay> o;
-    return o;
-}
+// The overlay installed in an engine, kept in its context.
+struct Installed {
+    std::shared_ptr<SdkOverlay> overlay;
+};
 
 Rect scaled(const Rect& r, float s) { return {r.x * s, r.y * s, r.w * s, r.h * s}; }
 
@@ -32,11 +33,6 @@ Rect bannerRect(sdk::AdPosition pos, sdk::AdSize size, float rw, float rh) {
     case sdk::AdPosition::BottomRight: return {rw - w, 0, w, h};
     }
     return {0, 0, w, h};
-}
-
-sdk::SimulatedAdNetwork* network() {
-    sdk::SdkRuntime* rt = sdk::SdkRuntime::current();
-    return rt ? &rt->ads() : nullptr;
 }
 
 Rect shareSheet(float rw, float s) { return scaled({(rw - 720) * 0.5f, 16, 720, 300}, s); }
@@ -71,6 +67,11 @@ void drawBanner(UiPainter& p, const sdk::BannerOverlay& b, const Rect& r, float 
 }
 
 } // namespace
+
+sdk::SimulatedAdNetwork* SdkOverlay::network() const {
+    sdk::SdkRuntime* rt = sdk::SdkRuntime::of(m_engine);
+    return rt ? &rt->ads() : nullptr;
+}
 
 SdkOverlay::Layout SdkOverlay::layout(int w, int h, bool video) {
     Layout l;
@@ -175,7 +176,7 @@ void SdkOverlay::draw(UiPainter& p, int w, int h, double /*now*/) {
         double age = now - toast->shownAt;
         float a = static_cast<float>(std::clamp((sdk::AndroidBridge::kToastSeconds - age) / 0.4, 0.0, 1.0));
         a = std::min(a, static_cast<float>(std::clamp(age / 0.06 + 0.3, 0.0, 1.0)));
-        Font& f = Font::get(false);
+        Font& f = Font::get(m_engine, false);
         float tw = std::min(f.measure(toast->text, 28 * s) + 70 * s, static_cast<float>(w) - 40 * s);
         Rect pill{(static_cast<float>(w) - tw) * 0.5f, 110 * s, tw, 66 * s};
         p.sprite("panel_dark", pill, {1, 1, 1, a}, s * 0.6f);
@@ -232,15 +233,17 @@ bool SdkOverlay::key(const std::string& name) {
     return true;
 }
 
-std::shared_ptr<SdkOverlay> SdkOverlay::install() {
-    if (!installed()) installed() = std::make_shared<SdkOverlay>();
-    UiOverlayStack::instance().add(installed());
-    return installed();
+std::shared_ptr<SdkOverlay> SdkOverlay::install(Engine& engine) {
+    auto& slot = engine.context<Installed>().overlay;
+    if (!slot) slot = std::make_shared<SdkOverlay>(engine);
+    UiOverlayStack::of(engine).add(slot);
+    return slot;
 }
 
-void SdkOverlay::uninstall() {
-    if (installed()) UiOverlayStack::instance().remove(installed().get());
-    installed().reset();
+void SdkOverlay::uninstall(Engine& engine) {
+    auto& slot = engine.context<Installed>().overlay;
+    if (slot) UiOverlayStack::of(engine).remove(slot.get());
+    slot.reset();
 }
 
 } // namespace kb

@@ -11,10 +11,19 @@
 #include <map>
 #include <memory>
 
+namespace kb::sdk {
+class SimulatedAdNetwork;
+}
+
 namespace kb {
+
+class Engine;
 
 class SdkOverlay final : public UiOverlay {
 public:
+    // Draws and answers for the SDK installed in `engine`.
+    explicit SdkOverlay(Engine& engine) : m_engine(engine) {}
+
     void draw(UiPainter& painter, int widthPx, int heightPx, double now) override;
     bool press(Vec2 px, int widthPx, int heightPx) override;
     bool covers(Vec2 px, int widthPx, int heightPx) const override;
@@ -22,9 +31,9 @@ public:
     // Escape (Android's back) closes an interstitial or a video that has played.
     bool key(const std::string& name) override;
 
-    // Adds the overlay to the UiOverlayStack (once) and returns it.
-    static std::shared_ptr<SdkOverlay> install();
-    static void uninstall();
+    // Adds the overlay to the engine's UiOverlayStack (once) and returns it.
+    static std::shared_ptr<SdkOverlay> install(Engine& engine);
+    static void uninstall(Engine& engine);
 
     // Where things are, in window pixels, for a window of w x h (also used by tests).
     struct Layout {
@@ -34,6 +43,9 @@ public:
     static Layout layout(int w, int h, bool video);
 
 private:
+    sdk::SimulatedAdNetwork* network() const;
+
+    Engine& m_engine;
     std::map<uint64_t, double> m_videoLength; // the longest time left seen for each video, its length
 };
 

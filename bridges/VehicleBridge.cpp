@@ -1,5 +1,6 @@
 #include "VehicleBridge.h"
 
+#include "engine/core/Engine.h"
 #include "engine/render/RenderScene.h"
 #include "engine/render/TouchControls.h"
 #include "vehicle/CarController.h"
@@ -8,10 +9,12 @@
 
 namespace kb {
 
-void installVehicleBridge() {
-    TouchControls::setLayoutSource([] { return static_cast<int>(vehicle::VehicleSettings::mobileInputType()); });
-    TouchControls::setOutputSink([](const TouchControlsOutput& o) {
-        vehicle::OnScreenControls& s = vehicle::onScreenControls();
+void installVehicleBridge(Engine& engine) {
+    // These live in the engine's own state and go with it: the engine they point at is always there.
+    Engine* e = &engine;
+    TouchControls::setLayoutSource(engine, [e] { return static_cast<int>(vehicle::VehicleSettings::of(*e).mobileInputType()); });
+    TouchControls::setOutputSink(engine, [e](const TouchControlsOutput& o) {
+        vehicle::OnScreenControls& s = vehicle::onScreenControls(*e);
         s.left = o.left;
         s.right = o.right;
         s.accelerate = o.accelerate;
@@ -19,7 +22,7 @@ void installVehicleBridge() {
         s.wheelAngle = o.wheelAngle;
         s.joystick = o.joystick;
     });
-    setWheelPoseProvider([](const GameObject& car, int index, WheelPose& pose) {
+    setWheelPoseProvider(engine, [](const GameObject& car, int index, WheelPose& pose) {
         // The controller sits on the car's object, or on a parent of the body's renderer.
         const GameObject* holder = &car;
         Vec3 offset{};
@@ -38,10 +41,10 @@ void installVehicleBridge() {
     });
 }
 
-void uninstallVehicleBridge() {
-    TouchControls::setLayoutSource(nullptr);
-    TouchControls::setOutputSink(nullptr);
-    setWheelPoseProvider(nullptr);
+void uninstallVehicleBridge(Engine& engine) {
+    TouchControls::setLayoutSource(engine, nullptr);
+    TouchControls::setOutputSink(engine, nullptr);
+    setWheelPoseProvider(engine, nullptr);
 }
 
 } // namespace kb

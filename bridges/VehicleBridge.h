@@ -6,7 +6,9 @@
 // the package.
 namespace kb {
 
-void installVehicleBridge();
-void uninstallVehicleBridge();
+class Engine;
+
+void installVehicleBridge(Engine& engine);
+void uninstallVehicleBridge(Engine& engine);
 
 } // namespace kb

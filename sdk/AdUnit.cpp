@@ -1,6 +1,7 @@
 #include "AdUnit.h"
 
 #include "SdkRuntime.h"
+#include "SimulatedAdNetwork.h"
 
 namespace kb::sdk {
 
@@ -28,9 +29,15 @@ const char* adEventKindName(AdEventKind k) {
     return "?";
 }
 
-AdUnit::AdUnit(AdFormat format, std::string unitId, AdSize size, AdPosition position)
-    : m_id(g_nextAdId.fetch_add(1)), m_format(format), m_unitId(std::move(unitId)), m_size(size),
-      m_position(position), m_generation(SdkRuntime::currentGeneration()) {}
+AdUnit::AdUnit(std::weak_ptr<SimulatedAdNetwork> network, AdFormat format, std::string unitId, AdSize size,
+               AdPosition position)
+    : m_network(std::move(network)), m_id(g_nextAdId.fetch_add(1)), m_format(format), m_unitId(std::move(unitId)),
+      m_size(size), m_position(position) {}
+
+std::weak_ptr<SimulatedAdNetwork> AdUnit::currentNetwork() {
+    SdkRuntime* rt = SdkRuntime::current();
+    return rt ? std::weak_ptr<SimulatedAdNetwork>(rt->adNetwork()) : std::weak_ptr<SimulatedAdNetwork>();
+}
 
 void AdUnit::dispatch(AdEventKind kind, const AdEventPayload& payload) {
     if (destroyed()) return;

@@ -1,7 +1,9 @@
 #pragma once
 // The shared core of one mobile ad object (a banner view, an interstitial, the rewarded video):
-// its identity and its events. The front objects own it; the network and queued events hold only
-// weak references, so an event for an ad that is gone, or was destroyed, is dropped on arrival.
+// its identity, its events and the network it was made for. The front objects own it; the network
+// and queued events hold only weak references, so an event for an ad that is gone, or was
+// destroyed, is dropped on arrival. The unit holds its network weakly too: it talks to that one
+// network only (never to another engine's), and to none once its SDK installation has ended.
 #include "AdTypes.h"
 #include "Event.h"
 
@@ -11,6 +13,8 @@
 #include <string>
 
 namespace kb::sdk {
+
+class SimulatedAdNetwork;
 
 enum class AdEventKind { Loaded, FailedToLoad, Opening, Started, Rewarded, Closed, LeftApplication };
 const char* adEventKindName(AdEventKind k);
@@ -23,7 +27,11 @@ struct AdEventPayload {
 
 class AdUnit {
   public:
-    AdUnit(AdFormat format, std::string unitId, AdSize size = {}, AdPosition position = AdPosition::Top);
+    AdUnit(std::weak_ptr<SimulatedAdNetwork> network, AdFormat format, std::string unitId, AdSize size = {},
+           AdPosition position = AdPosition::Top);
+    // The network of the SDK installed in the engine running on this thread (none without one):
+    // where a new ad object goes.
+    static std::weak_ptr<SimulatedAdNetwork> currentNetwork();
     AdUnit(const AdUnit&) = delete;
     AdUnit& operator=(const AdUnit&) = delete;
 
@@ -32,8 +40,8 @@ class AdUnit {
     const std::string& unitId() const { return m_unitId; }
     AdSize size() const { return m_size; }
     AdPosition position() const { return m_position; }
-    // The SDK installation the unit was made under; calls made under another one are ignored.
-    uint64_t generation() const { return m_generation; }
+    // The network the unit was made for, while its SDK installation lasts.
+    std::shared_ptr<SimulatedAdNetwork> network() const { return m_network.lock(); }
     bool destroyed() const { return m_destroyed.load(); }
     void markDestroyed() { m_destroyed.store(true); }
 
@@ -45,12 +53,12 @@ class AdUnit {
     Event<Reward> rewarded;
 
   private:
+    std::weak_ptr<SimulatedAdNetwork> m_network;
     uint64_t m_id;
     AdFormat m_format;
     std::string m_unitId;
     AdSize m_size;
     AdPosition m_position;
-    uint64_t m_generation;
     std::atomic<bool> m_destroyed{false};
 };
 

@@ -1,8 +1,8 @@
 #include "AndroidBridge.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
-#include <chrono>
 #include <mutex>
 
 namespace kb::sdk {
@@ -13,7 +13,10 @@ constexpr const char* kIntent = "android.content.Intent";
 constexpr const char* kActivity = "android.app.Activity";
 constexpr const char* kToast = "android.widget.Toast";
 
+// What the bridge has done in one engine (the game's process on a phone), kept in its context.
 struct Bridge {
+    explicit Bridge(Engine& e) : engine(e) {}
+    Engine& engine;
     std::recursive_mutex mutex;
     std::vector<Toast> toasts;
     std::vector<ShareRecord> shares;
@@ -22,20 +25,21 @@ struct Bridge {
     std::function<double()> clock;
     std::shared_ptr<AndroidJavaObject> activity;
 };
-Bridge& bridge() {
-    static Bridge b;
-    return b;
+// The bridge of the engine running on this thread; none without one (calls then do nothing).
+Bridge* bridge() {
+    Engine* e = Engine::current();
+    return e ? &e->context<Bridge>() : nullptr;
 }
+
+const std::vector<Toast> kNoToasts;
+const std::vector<ShareRecord> kNoShares;
+const std::vector<std::string> kNoCalls;
 
 void record(const std::string& cls, const std::string& member) {
-    auto& b = bridge();
-    std::lock_guard lock(b.mutex);
-    b.calls.push_back(cls + "." + member);
-}
-
-double steadySeconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Bridge* b = bridge();
+    if (!b) return;
+    std::lock_guard lock(b->mutex);
+    b->calls.push_back(cls + "." + member);
 }
 
 const std::string* asString(const JavaValue& v) { return std::get_if<std::string>(&v); }
@@ -96,11 +100,10 @@ JavaValue AndroidJavaObject::call(const std::string& method, std::vector<JavaVal
             ShareRecord rec{in.intentAction(), in.intentType(), in.stringExtra(AndroidBridge::kExtraSubject),
                             in.stringExtra(AndroidBridge::kExtraText), AndroidBridge::now()};
             std::function<void(const ShareRecord&)> handler;
-            {
-                auto& b = bridge();
-                std::lock_guard lock(b.mutex);
-                b.shares.push_back(rec);
-                handler = b.shareHandler;
+            if (Bridge* b = bridge()) {
+                std::lock_guard lock(b->mutex);
+                b->shares.push_back(rec);
+                handler = b->shareHandler;
             }
             if (handler) handler(rec);
             return {};
@@ -128,10 +131,11 @@ JavaValue AndroidJavaClass::getStatic(const std::string& field) const {
 }
 
 std::shared_ptr<AndroidJavaObject> AndroidJavaClass::currentActivity() {
-    auto& b = bridge();
-    std::lock_guard lock(b.mutex);
-    if (!b.activity) b.activity = std::make_shared<AndroidJavaObject>(kActivity);
-    return b.activity;
+    Bridge* b = bridge();
+    if (!b) return std::make_shared<AndroidJavaObject>(kActivity);
+    std::lock_guard lock(b->mutex);
+    if (!b->activity) b->activity = std::make_shared<AndroidJavaObject>(kActivity);
+    return b->activity;
 }
 
 // ---- toast ----
@@ -141,19 +145,36 @@ void LongToast(const std::string& text) {
     record(kToast, "makeText");
     record(kToast, "show");
     double at = AndroidBridge::now();
-    auto& b = bridge();
-    std::lock_guard lock(b.mutex);
-    b.toasts.push_back({text, at});
+    Bridge* b = bridge();
+    if (!b) {
+        logWarning("android bridge: no engine is running; the toast '" + text + "' is not shown");
+        return;
+    }
+    std::lock_guard lock(b->mutex);
+    b->toasts.push_back({text, at});
 }
 
 // ---- records ----
 
-const std::vector<Toast>& AndroidBridge::toasts() { return bridge().toasts; }
-const std::vector<ShareRecord>& AndroidBridge::shares() { return bridge().shares; }
-const std::vector<std::string>& AndroidBridge::callLog() { return bridge().calls; }
+const std::vector<Toast>& AndroidBridge::toasts() {
+    Bridge* b = bridge();
+    return b ? b->toasts : kNoToasts;
+}
+const std::vector<ShareRecord>& AndroidBridge::shares() {
+    Bridge* b = bridge();
+    return b ? b->shares : kNoShares;
+}
+const std::vector<std::string>& AndroidBridge::callLog() {
+    Bridge* b = bridge();
+    return b ? b->calls : kNoCalls;
+}
 
 void AndroidBridge::clearRecords() {
-    auto& b = bridge();
+    if (Engine* e = Engine::current()) clearRecords(*e);
+}
+
+void AndroidBridge::clearRecords(Engine& engine) {
+    auto& b = engine.context<Bridge>();
     std::lock_guard lock(b.mutex);
     b.toasts.clear();
     b.shares.clear();
@@ -164,10 +185,11 @@ void AndroidBridge::clearRecords() {
 
 const Toast* AndroidBridge::visibleToast(double nowSeconds) {
     // Toasts queue on Android: each starts when it was made or when the one before it ended.
-    auto& b = bridge();
-    std::lock_guard lock(b.mutex);
+    Bridge* b = bridge();
+    if (!b) return nullptr;
+    std::lock_guard lock(b->mutex);
     double end = -1e300;
-    for (const Toast& t : b.toasts) {
+    for (const Toast& t : b->toasts) {
         double start = std::max(t.shownAt, end);
         end = start + kToastSeconds;
         if (nowSeconds >= start && nowSeconds < end) return &t;
@@ -176,33 +198,40 @@ const Toast* AndroidBridge::visibleToast(double nowSeconds) {
 }
 
 const ShareRecord* AndroidBridge::visibleShare(double nowSeconds) {
-    auto& b = bridge();
-    std::lock_guard lock(b.mutex);
-    if (b.shares.empty()) return nullptr;
-    const ShareRecord& s = b.shares.back();
+    Bridge* b = bridge();
+    if (!b) return nullptr;
+    std::lock_guard lock(b->mutex);
+    if (b->shares.empty()) return nullptr;
+    const ShareRecord& s = b->shares.back();
     return nowSeconds >= s.startedAt && nowSeconds < s.startedAt + kToastSeconds ? &s : nullptr;
 }
 
 void AndroidBridge::setShareHandler(std::function<void(const ShareRecord&)> handler) {
-    auto& b = bridge();
+    if (Engine* e = Engine::current()) setShareHandler(*e, std::move(handler));
+}
+
+void AndroidBridge::setShareHandler(Engine& engine, std::function<void(const ShareRecord&)> handler) {
+    auto& b = engine.context<Bridge>();
     std::lock_guard lock(b.mutex);
     b.shareHandler = std::move(handler);
 }
 
 void AndroidBridge::setClock(std::function<double()> nowSeconds) {
-    auto& b = bridge();
-    std::lock_guard lock(b.mutex);
-    b.clock = std::move(nowSeconds);
+    Bridge* b = bridge();
+    if (!b) return;
+    std::lock_guard lock(b->mutex);
+    b->clock = std::move(nowSeconds);
 }
 
 double AndroidBridge::now() {
+    Bridge* b = bridge();
+    if (!b) return 0;
     std::function<double()> clock;
     {
-        auto& b = bridge();
-        std::lock_guard lock(b.mutex);
-        clock = b.clock;
+        std::lock_guard lock(b->mutex);
+        clock = b->clock;
     }
-    return clock ? clock() : steadySeconds();
+    return clock ? clock() : b->engine.unscaledTime();
 }
 
 } // namespace kb::sdk

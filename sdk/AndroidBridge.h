@@ -2,13 +2,18 @@
 // The engine's bridge to the Java side on Android, shaped like JNI: classes with static fields,
 // objects with method calls. On the desktop the calls that matter to the game (a toast, a share
 // intent started on the current activity) turn into overlays and the clipboard; every call is
-// recorded so tests can read it.
+// recorded so tests can read it. What the bridge records and shows belongs to the engine running on
+// the calling thread (one engine is the game's process); with none, calls do nothing.
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+namespace kb {
+class Engine;
+}
 
 namespace kb::sdk {
 
@@ -72,14 +77,15 @@ class AndroidBridge {
     static const std::vector<std::string>& callLog();
     // Forgets the records and the current activity (the SDK installation does this at its start).
     static void clearRecords();
+    static void clearRecords(Engine& engine);
     // The toast to draw now, if any (shown for 3.5 s of real time).
     static const Toast* visibleToast(double nowSeconds);
     // Called when a share intent is started; the desktop puts the text on the clipboard.
     static void setShareHandler(std::function<void(const ShareRecord&)> handler);
+    static void setShareHandler(Engine& engine, std::function<void(const ShareRecord&)> handler);
     // The share overlay to draw now, if any: the last share, for 3.5 s.
     static const ShareRecord* visibleShare(double nowSeconds);
-    // Seconds since some start; the SDK installation sets the engine's unscaled time. Null: the
-    // process's steady clock.
+    // Seconds since some start: by default the engine's unscaled time; tests may set their own.
     static void setClock(std::function<double()> nowSeconds);
     static double now();
 

@@ -1,13 +1,14 @@
 #include "AppServicesHost.h"
 
 #include "SdkConfig.h"
+#include "SdkRuntime.h"
 
 #include <chrono>
 
 namespace kb::sdk {
 
-AppServicesHost::AppServicesHost(const SdkConfig& config)
-    : m_status(config.dependencyStatus), m_millis(config.dependencyCheckMillis) {}
+AppServicesHost::AppServicesHost(const SdkConfig& config, SdkRuntime& owner)
+    : m_owner(owner), m_status(config.dependencyStatus), m_millis(config.dependencyCheckMillis) {}
 
 AppServicesHost::~AppServicesHost() { shutdown(); }
 
@@ -31,6 +32,7 @@ std::shared_ptr<DependencyTask> AppServicesHost::startCheck() {
     DependencyStatus status = m_status;
     int millis = m_millis;
     m_threads.emplace_back([this, task, status, millis] {
+        SdkRuntime::ThreadScope serving(m_owner);
         // The SDK looks at the device's services; here that takes a moment and gives the configured answer.
         std::this_thread::sleep_for(std::chrono::milliseconds(millis));
         {

@@ -15,10 +15,12 @@
 namespace kb::sdk {
 
 struct SdkConfig;
+class SdkRuntime;
 
 class AppServicesHost {
   public:
-    explicit AppServicesHost(const SdkConfig& config);
+    // Part of `owner`: its check threads work for that installation (SdkRuntime::ThreadScope).
+    AppServicesHost(const SdkConfig& config, SdkRuntime& owner);
     // Waits for every check (and its continuations) to end.
     ~AppServicesHost();
     AppServicesHost(const AppServicesHost&) = delete;
@@ -40,6 +42,7 @@ class AppServicesHost {
     bool defaultAppCreated() const;
 
   private:
+    SdkRuntime& m_owner;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_held = false;

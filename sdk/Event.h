@@ -1,6 +1,7 @@
 #pragma once
 // An SDK event the game subscribes to. The SDK raises it only from the main-thread queue's drain,
-// so handlers run on the main thread; a raise from anywhere else is refused with an error line.
+// so handlers run on the main thread (the thread that made the event, as the game makes its ads
+// there); a raise from anywhere else is refused with an error line.
 #include "MainThreadQueue.h"
 
 #include <functional>
@@ -30,13 +31,14 @@ template <class Arg> class Event {
 
     // Runs the handlers subscribed when the raise began; a handler may subscribe or unsubscribe.
     void raise(const Arg& arg) const {
-        if (!detail::checkMainThread("an SDK event")) return;
+        if (!detail::checkMainThread(m_main, "an SDK event")) return;
         auto handlers = m_handlers;
         for (auto& [id, h] : handlers)
             if (h) h(arg);
     }
 
   private:
+    std::thread::id m_main = std::this_thread::get_id();
     std::vector<std::pair<int, Handler>> m_handlers;
     int m_next = 0;
 };

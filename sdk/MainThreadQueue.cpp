@@ -3,26 +3,14 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 
-#include <atomic>
 #include <exception>
 #include <string>
 
 namespace kb::sdk {
 
-namespace {
-std::atomic<std::thread::id> g_mainThread{};
-std::atomic<const MainThreadQueue*> g_mainQueue{nullptr};
-} // namespace
+MainThreadQueue::MainThreadQueue() : m_main(std::this_thread::get_id()) {}
 
-MainThreadQueue::MainThreadQueue() : m_main(std::this_thread::get_id()) {
-    g_mainThread.store(m_main);
-    g_mainQueue.store(this);
-}
-
-MainThreadQueue::~MainThreadQueue() {
-    const MainThreadQueue* self = this;
-    if (g_mainQueue.compare_exchange_strong(self, nullptr)) g_mainThread.store(std::thread::id{});
-}
+MainThreadQueue::~MainThreadQueue() = default;
 
 void MainThreadQueue::post(std::function<void()> fn) {
     std::lock_guard lock(m_mutex);
@@ -61,8 +49,7 @@ size_t MainThreadQueue::pending() const {
     return m_items.size();
 }
 
-bool detail::checkMainThread(const char* what) {
-    std::thread::id main = g_mainThread.load();
+bool detail::checkMainThread(std::thread::id main, const char* what) {
     if (main == std::thread::id{} || main == std::this_thread::get_id()) return true;
     logError(std::string("sdk: ") + what + " reached game code off the main thread; dropped");
     KB_ASSERT(false, "SDK handlers run on the main thread only");

@@ -35,9 +35,9 @@ class MainThreadQueue {
 };
 
 namespace detail {
-// True on the main thread of the installed SDK (and when none is installed). Otherwise logs an
-// error naming `what`, asserts, and returns false: the caller must then not run game code.
-bool checkMainThread(const char* what);
+// True on `mainThread` (and when there is none). Otherwise logs an error naming `what`, asserts,
+// and returns false: the caller must then not run game code.
+bool checkMainThread(std::thread::id mainThread, const char* what);
 } // namespace detail
 
 } // namespace kb::sdk

@@ -139,7 +139,7 @@ void PushService::raisePermissionChange(PushPermissionState to) {
         }
         ch.to = to;
         m_queue.post([this, ch] {
-            if (!detail::checkMainThread("a push permission change")) return;
+            if (!detail::checkMainThread(m_queue.mainThread(), "a push permission change")) return;
             auto observers = m_permissionObservers;
             for (auto& [id, fn] : observers)
                 if (fn) fn(ch);
@@ -157,7 +157,7 @@ void PushService::raiseSubscriptionChange(PushSubscriptionState to) {
         }
         ch.to = to;
         m_queue.post([this, ch] {
-            if (!detail::checkMainThread("a push subscription change")) return;
+            if (!detail::checkMainThread(m_queue.mainThread(), "a push subscription change")) return;
             auto observers = m_subscriptionObservers;
             for (auto& [id, fn] : observers)
                 if (fn) fn(ch);
@@ -175,7 +175,7 @@ void PushService::raiseEmailSubscriptionChange(PushEmailSubscriptionState to) {
         }
         ch.to = to;
         m_queue.post([this, ch] {
-            if (!detail::checkMainThread("a push e-mail subscription change")) return;
+            if (!detail::checkMainThread(m_queue.mainThread(), "a push e-mail subscription change")) return;
             auto observers = m_emailObservers;
             for (auto& [id, fn] : observers)
                 if (fn) fn(ch);
@@ -224,7 +224,7 @@ void PushService::deliver(PushMessage message, std::string notificationId) {
     m_worker.post([this, message = std::move(message), notificationId = std::move(notificationId)]() mutable {
         m_queue.post(
             [this, message = std::move(message), notificationId = std::move(notificationId)]() mutable {
-                if (!detail::checkMainThread("a push message")) return;
+                if (!detail::checkMainThread(m_queue.mainThread(), "a push message")) return;
                 arrive(std::move(message), std::move(notificationId));
             });
     });

@@ -3,34 +3,29 @@
 #include "SdkRuntime.h"
 #include "SimulatedAdNetwork.h"
 
+#include "engine/core/Engine.h"
+
 namespace kb::sdk {
 
-namespace {
-SimulatedAdNetwork* network() {
-    auto* rt = SdkRuntime::current();
-    return rt ? &rt->ads() : nullptr;
-}
-} // namespace
+RewardBasedVideoAd::RewardBasedVideoAd(std::weak_ptr<SimulatedAdNetwork> network)
+    : m_unit(std::make_shared<AdUnit>(std::move(network), AdFormat::RewardedVideo, std::string())) {}
 
-RewardBasedVideoAd::RewardBasedVideoAd()
-    : m_unit(std::make_shared<AdUnit>(AdFormat::RewardedVideo, std::string())) {}
-
-std::shared_ptr<RewardBasedVideoAd> RewardBasedVideoAd::instance() {
-    if (auto* rt = SdkRuntime::current()) return rt->rewardBasedVideo();
-    return std::make_shared<RewardBasedVideoAd>();
+std::shared_ptr<RewardBasedVideoAd> RewardBasedVideoAd::of(Engine& engine) {
+    if (auto* rt = SdkRuntime::of(engine)) return rt->rewardBasedVideo();
+    return std::make_shared<RewardBasedVideoAd>(std::weak_ptr<SimulatedAdNetwork>());
 }
 
 void RewardBasedVideoAd::loadAd(const AdRequest& request, const std::string& unitId) {
-    if (auto* n = network()) n->load(*m_unit, request, unitId);
+    if (auto n = m_unit->network()) n->load(*m_unit, request, unitId);
 }
 
 bool RewardBasedVideoAd::isLoaded() const {
-    auto* n = network();
+    auto n = m_unit->network();
     return n && n->isLoaded(*m_unit);
 }
 
 void RewardBasedVideoAd::show() {
-    if (auto* n = network()) n->show(*m_unit);
+    if (auto n = m_unit->network()) n->show(*m_unit);
 }
 
 } // namespace kb::sdk

@@ -1,18 +1,22 @@
 #pragma once
-// The one rewarded video of the mobile-ads SDK, shared by the whole process. Each load names the
-// ad unit; a reward is reported before the close of the same show.
+// The one rewarded video of the mobile-ads SDK installation in an engine (the game's process has
+// one engine). Each load names the ad unit; a reward is reported before the close of the same show.
 #include "AdRequest.h"
 #include "AdUnit.h"
 
 #include <memory>
 #include <string>
 
+namespace kb {
+class Engine;
+}
+
 namespace kb::sdk {
 
 class RewardBasedVideoAd {
   public:
-    // The installed SDK's object (a fresh, inert one when none is installed).
-    static std::shared_ptr<RewardBasedVideoAd> instance();
+    // The object of the SDK installed in `engine` (a fresh, inert one when none is installed).
+    static std::shared_ptr<RewardBasedVideoAd> of(Engine& engine);
 
     void loadAd(const AdRequest& request, const std::string& unitId);
     bool isLoaded() const;
@@ -28,8 +32,8 @@ class RewardBasedVideoAd {
     Event<AdEventArgs>& onAdClosed() { return m_unit->closed; }
     Event<AdEventArgs>& onAdLeavingApplication() { return m_unit->leftApplication; }
 
-    // For the SDK runtime, which owns the process-wide object.
-    RewardBasedVideoAd();
+    // For the SDK runtime, which owns its installation's object.
+    explicit RewardBasedVideoAd(std::weak_ptr<SimulatedAdNetwork> network);
     const std::shared_ptr<AdUnit>& unit() const { return m_unit; }
 
   private:

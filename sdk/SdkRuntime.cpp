@@ -11,30 +11,31 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
-#include <atomic>
-
 namespace kb::sdk {
 
 namespace {
-std::atomic<SdkRuntime*> g_current{nullptr};
-std::atomic<uint64_t> g_currentGeneration{0};
-std::atomic<uint64_t> g_nextGeneration{1};
+// The installation an SDK thread of this thread works for (see ThreadScope).
+thread_local SdkRuntime* t_serving = nullptr;
+
+// Which installation an engine has now, and how many it has had.
+struct Installed {
+    SdkRuntime* runtime = nullptr;
+    uint64_t count = 0;
+};
 
 // The runtime's seat in the frame.
 class SdkSystem final : public EngineSystem {
   public:
     SdkSystem(Engine& engine, std::unique_ptr<SdkRuntime> runtime)
-        : m_engine(engine), m_runtime(std::move(runtime)) {
-        Engine* e = &m_engine;
-        AndroidBridge::setClock([e] { return e->unscaledTime(); });
-    }
+        : m_engine(engine), m_runtime(std::move(runtime)) {}
     ~SdkSystem() override {
-        if (SdkRuntime::current() == m_runtime.get()) AndroidBridge::setClock(nullptr);
+        auto& installed = m_engine.context<Installed>();
+        if (installed.runtime == m_runtime.get()) installed.runtime = nullptr;
         m_runtime.reset();
     }
     void platformEvents() override {
         // A later installation took over; this one stays quiet until the engine ends.
-        if (SdkRuntime::current() != m_runtime.get()) return;
+        if (m_engine.context<Installed>().runtime != m_runtime.get()) return;
         m_runtime->pumpFrame(m_engine.unscaledDeltaTime(), m_engine.frameCount());
     }
 
@@ -44,19 +45,14 @@ class SdkSystem final : public EngineSystem {
 };
 } // namespace
 
-SdkRuntime::SdkRuntime(SdkConfig config)
-    : m_config(std::move(config)), m_generation(g_nextGeneration.fetch_add(1)) {
-    if (g_current.load()) logWarning("sdk: installed again; the earlier installation stops");
-    g_current.store(this);
-    g_currentGeneration.store(m_generation);
+SdkRuntime::SdkRuntime(SdkConfig config) : m_config(std::move(config)) {
     m_queue = std::make_unique<MainThreadQueue>();
     m_worker = std::make_unique<SdkWorker>();
-    m_ads = std::make_unique<SimulatedAdNetwork>(m_config, *m_worker, *m_queue);
+    m_ads = std::make_shared<SimulatedAdNetwork>(m_config, *m_worker, *m_queue);
     m_push = std::make_unique<PushService>(m_config, *m_worker, *m_queue);
-    m_app = std::make_unique<AppServicesHost>(m_config);
-    m_rewarded = std::make_shared<RewardBasedVideoAd>();
+    m_app = std::make_unique<AppServicesHost>(m_config, *this);
+    m_rewarded = std::make_shared<RewardBasedVideoAd>(m_ads);
     m_ads->attach(m_rewarded->unit());
-    AndroidBridge::clearRecords();
 }
 
 SdkRuntime::~SdkRuntime() {
@@ -65,16 +61,30 @@ SdkRuntime::~SdkRuntime() {
     m_worker->fence();
     m_worker.reset();
     m_app.reset();
-    SdkRuntime* self = this;
-    if (g_current.compare_exchange_strong(self, nullptr)) g_currentGeneration.store(0);
     m_rewarded.reset();
     m_push.reset();
     m_ads.reset();
     m_queue.reset();
 }
 
-SdkRuntime* SdkRuntime::current() { return g_current.load(); }
-uint64_t SdkRuntime::currentGeneration() { return g_currentGeneration.load(); }
+SdkRuntime* SdkRuntime::of(Engine& engine) {
+    const auto* installed = engine.findContext<Installed>();
+    return installed ? installed->runtime : nullptr;
+}
+
+SdkRuntime* SdkRuntime::current() {
+    if (t_serving) return t_serving;
+    Engine* e = Engine::current();
+    return e ? of(*e) : nullptr;
+}
+
+SdkRuntime::ThreadScope::ThreadScope(SdkRuntime& runtime) : m_previous(t_serving) { t_serving = &runtime; }
+SdkRuntime::ThreadScope::~ThreadScope() { t_serving = m_previous; }
+
+uint64_t SdkRuntime::currentGeneration() {
+    SdkRuntime* rt = current();
+    return rt ? rt->generation() : 0;
+}
 
 void SdkRuntime::pumpFrame(double dt, int64_t frame) {
     m_ads->advance(dt);
@@ -90,8 +100,13 @@ void SdkRuntime::settle() {
 }
 
 SdkRuntime& installSdk(Engine& engine, SdkConfig config) {
+    auto& installed = engine.context<Installed>();
+    if (installed.runtime) logWarning("sdk: installed again; the earlier installation stops");
     auto runtime = std::make_unique<SdkRuntime>(std::move(config));
     SdkRuntime& rt = *runtime;
+    rt.m_generation = ++installed.count;
+    installed.runtime = &rt;
+    AndroidBridge::clearRecords(engine);
     engine.addSystem(std::make_unique<SdkSystem>(engine, std::move(runtime)));
     return rt;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// One installation of the SDK stand-ins: the worker thread their events are raised on, the queue
-// that hands those events to the main thread, the simulated ad network, the push service and the
-// app services. installSdk() creates it and adds an engine system that, once a frame in the
+// One installation of the SDK stand-ins in an engine: the worker thread their events are raised on,
+// the queue that hands those events to the main thread, the simulated ad network, the push service
+// and the app services. installSdk() creates it and adds an engine system that, once a frame in the
 // platform-events phase, advances the network, waits for the worker, polls the push inbox and
 // drains the queue — so every SDK handler runs there, on the main thread. The installation ends
-// with the engine (or when another one is installed).
+// with the engine (or when another one is installed in it). Engines do not share one.
 #include "SdkConfig.h"
 
 #include <cstdint>
@@ -30,9 +30,25 @@ class SdkRuntime {
     SdkRuntime(const SdkRuntime&) = delete;
     SdkRuntime& operator=(const SdkRuntime&) = delete;
 
-    // The installed runtime, or null.
+    // The runtime installed in `engine`, or null.
+    static SdkRuntime* of(Engine& engine);
+    // The runtime of the engine running on this thread (Engine::current()), or on one of the SDK's
+    // own threads the runtime it works for; null otherwise. What the SDK's static calls (MobileAds,
+    // VideoAds, Push, AppServices) and new ad objects talk to.
     static SdkRuntime* current();
-    // Tells installations apart: objects made under one are ignored by another. 0 with none.
+    // Marks the calling thread, while it lives, as one of `runtime`'s own (an app-services check):
+    // a continuation the game runs there reaches that installation through current().
+    class ThreadScope {
+      public:
+        explicit ThreadScope(SdkRuntime& runtime);
+        ~ThreadScope();
+        ThreadScope(const ThreadScope&) = delete;
+        ThreadScope& operator=(const ThreadScope&) = delete;
+
+      private:
+        SdkRuntime* m_previous;
+    };
+    // Counts the installations in the current engine, from 1; 0 with none.
     static uint64_t currentGeneration();
     uint64_t generation() const { return m_generation; }
 
@@ -40,6 +56,9 @@ class SdkRuntime {
     MainThreadQueue& mainQueue() { return *m_queue; }
     SdkWorker& worker() { return *m_worker; }
     SimulatedAdNetwork& ads() { return *m_ads; }
+    // Ad objects hold the network weakly: one made under this runtime talks to it alone, and does
+    // nothing once it is gone.
+    const std::shared_ptr<SimulatedAdNetwork>& adNetwork() const { return m_ads; }
     PushService& push() { return *m_push; }
     AppServicesHost& appServices() { return *m_app; }
     const std::shared_ptr<RewardBasedVideoAd>& rewardBasedVideo() const { return m_rewarded; }
@@ -51,11 +70,12 @@ class SdkRuntime {
     void settle();
 
   private:
+    friend SdkRuntime& installSdk(Engine& engine, SdkConfig config);
     SdkConfig m_config;
-    uint64_t m_generation;
+    uint64_t m_generation = 0;
     std::unique_ptr<MainThreadQueue> m_queue;
     std::unique_ptr<SdkWorker> m_worker;
-    std::unique_ptr<SimulatedAdNetwork> m_ads;
+    std::shared_ptr<SimulatedAdNetwork> m_ads;
     std::unique_ptr<PushService> m_push;
     std::unique_ptr<AppServicesHost> m_app;
     std::shared_ptr<RewardBasedVideoAd> m_rewarded;

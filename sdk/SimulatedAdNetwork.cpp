@@ -29,10 +29,6 @@ SimulatedAdNetwork::SimulatedAdNetwork(const SdkConfig& config, SdkWorker& worke
     }
 }
 
-bool SimulatedAdNetwork::sameGeneration(const AdUnit& unit) const {
-    return unit.generation() == SdkRuntime::currentGeneration();
-}
-
 SimulatedAdNetwork::Entry* SimulatedAdNetwork::find(uint64_t id) {
     auto it = m_entries.find(id);
     return it == m_entries.end() ? nullptr : &it->second;
@@ -62,7 +58,7 @@ void SimulatedAdNetwork::initialize(const std::string& appId) {
 }
 
 void SimulatedAdNetwork::attach(const std::shared_ptr<AdUnit>& unit) {
-    if (!unit || !sameGeneration(*unit)) return;
+    if (!unit) return;
     std::lock_guard lock(m_mutex);
     if (m_entries.count(unit->id())) return;
     Entry e;
@@ -95,7 +91,6 @@ LoadOutcome SimulatedAdNetwork::outcomeFor(AdFormat format, const std::string& t
 }
 
 void SimulatedAdNetwork::load(const AdUnit& unit, const AdRequest& request, const std::string& unitId) {
-    if (!sameGeneration(unit)) return;
     std::lock_guard lock(m_mutex);
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
@@ -141,7 +136,6 @@ ViewerAction SimulatedAdNetwork::viewerFor(AdFormat format, bool rewarded) {
 }
 
 void SimulatedAdNetwork::show(const AdUnit& unit) {
-    if (!sameGeneration(unit)) return;
     std::lock_guard lock(m_mutex);
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
@@ -188,7 +182,6 @@ void SimulatedAdNetwork::show(const AdUnit& unit) {
 }
 
 void SimulatedAdNetwork::hide(const AdUnit& unit) {
-    if (!sameGeneration(unit)) return;
     std::lock_guard lock(m_mutex);
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
@@ -198,7 +191,6 @@ void SimulatedAdNetwork::hide(const AdUnit& unit) {
 }
 
 void SimulatedAdNetwork::destroy(const AdUnit& unit) {
-    if (!sameGeneration(unit)) return;
     std::lock_guard lock(m_mutex);
     Entry* e = find(unit.id());
     if (!e || e->info.destroyed) return;
@@ -220,7 +212,6 @@ void SimulatedAdNetwork::destroy(const AdUnit& unit) {
 }
 
 bool SimulatedAdNetwork::isLoaded(const AdUnit& unit) const {
-    if (!sameGeneration(unit)) return false;
     std::lock_guard lock(m_mutex);
     const Entry* e = find(unit.id());
     return e && !e->info.destroyed && e->info.state == AdLoadState::Loaded;
@@ -417,8 +408,8 @@ void SimulatedAdNetwork::deliverResult(std::function<void(ShowResult)> callback,
     if (!callback) return;
     auto task = [this, callback = std::move(callback), result]() mutable {
         m_lastRaiseThread.store(std::this_thread::get_id());
-        m_queue.post([callback = std::move(callback), result] {
-            if (detail::checkMainThread("a video-ads result")) callback(result);
+        m_queue.post([main = m_queue.mainThread(), callback = std::move(callback), result] {
+            if (detail::checkMainThread(main, "a video-ads result")) callback(result);
         });
     };
     if (m_worker.onWorkerThread())

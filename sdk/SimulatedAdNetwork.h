@@ -240,7 +240,6 @@ class SimulatedAdNetwork {
     void raise(uint64_t adId, AdEventKind kind, AdEventPayload payload = {});
     void record(AdCall call);
     void deliverResult(std::function<void(ShowResult)> callback, ShowResult result);
-    bool sameGeneration(const AdUnit& unit) const;
 
     const SdkConfig m_config;
     SdkWorker& m_worker;

@@ -173,7 +173,8 @@ void CarController::build() {
 
 DriveCommand CarController::pickCommand() const {
     if (m_external) return m_externalCommand;
-    if (PlayerVehicle* p = PlayerVehicle::active(); p && &p->gameObject() == &gameObject()) return VehicleInput::read();
+    Engine& e = gameObject().engine();
+    if (PlayerVehicle* p = PlayerVehicle::active(e); p && &p->gameObject() == &gameObject()) return VehicleInput::read(e);
     return {};
 }
 

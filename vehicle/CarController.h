@@ -8,7 +8,7 @@
 // floor to the wheels' ground clearance if it reaches lower, so the car rides on its wheels.
 //
 // Each physics step it takes a DriveCommand: the one given to drive(), else, for the active player
-// vehicle, VehicleInput::read(), else an empty one (the car rolls out, then holds).
+// vehicle, VehicleInput::read() of its engine, else an empty one (the car rolls out, then holds).
 //  - throttle > 0 drives forward, < 0 backward. Against the way the car rolls (faster than
 //    kDirectionSwitchSpeed) it brakes instead, so one pedal both stops the car and then reverses it.
 //  - brake 0..1 brakes whatever the throttle says.

@@ -42,7 +42,7 @@ void ChaseCamera::setView(float newDistance, float newHeight, float newPitchDeg)
 
 GameObject* ChaseCamera::followed() const {
     if (GameObject* t = target.get(); t && t->activeInHierarchy() && !t->destroyPending()) return t;
-    if (PlayerVehicle* p = PlayerVehicle::active()) return &p->gameObject();
+    if (PlayerVehicle* p = PlayerVehicle::active(gameObject().engine())) return &p->gameObject();
     return nullptr;
 }
 

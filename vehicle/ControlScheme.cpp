@@ -1,20 +1,10 @@
 #include "ControlScheme.h"
 
-#include <atomic>
+#include "engine/core/Engine.h"
 
 namespace kb::vehicle {
 
-namespace {
-// Touch buttons are what a new player understands at once.
-std::atomic<ControlScheme> g_default{ControlScheme::TouchScreen};
-std::atomic<ControlScheme> g_current{ControlScheme::TouchScreen};
-} // namespace
-
-ControlScheme VehicleSettings::mobileInputType() { return g_current.load(); }
-void VehicleSettings::setMobileInputType(ControlScheme scheme) { g_current.store(scheme); }
-ControlScheme VehicleSettings::configuredDefault() { return g_default.load(); }
-void VehicleSettings::setConfiguredDefault(ControlScheme scheme) { g_default.store(scheme); }
-void VehicleSettings::reset() { g_current.store(g_default.load()); }
+VehicleSettings& VehicleSettings::of(Engine& engine) { return engine.context<VehicleSettings>(); }
 
 const char* controlSchemeName(ControlScheme s) {
     switch (s) {

@@ -1,10 +1,9 @@
 #include "OnScreenControls.h"
 
+#include "engine/core/Engine.h"
+
 namespace kb::vehicle {
 
-OnScreenControls& onScreenControls() {
-    static OnScreenControls s;
-    return s;
-}
+OnScreenControls& onScreenControls(Engine& engine) { return engine.context<OnScreenControls>(); }
 
 } // namespace kb::vehicle

@@ -1,7 +1,11 @@
 #pragma once
 // What the driving interface's on-screen widgets report: plain data that the widgets write every
-// frame and VehicleInput reads according to the control scheme. Process-wide, main thread only.
+// frame and VehicleInput reads according to the control scheme. One per engine, main thread only.
 #include "engine/core/Math.h"
+
+namespace kb {
+class Engine;
+}
 
 namespace kb::vehicle {
 
@@ -22,6 +26,7 @@ struct OnScreenControls {
     void clear() { *this = OnScreenControls{}; }
 };
 
-OnScreenControls& onScreenControls();
+// The widgets' report in `engine`.
+OnScreenControls& onScreenControls(Engine& engine);
 
 } // namespace kb::vehicle

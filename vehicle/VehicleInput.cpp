@@ -41,7 +41,9 @@ DriveCommand clamped(DriveCommand c) {
 
 } // namespace
 
-DriveCommand VehicleInput::read() { return read(VehicleSettings::mobileInputType(), input(), onScreenControls()); }
+DriveCommand VehicleInput::read(Engine& engine) {
+    return read(VehicleSettings::of(engine).mobileInputType(), input(engine), onScreenControls(engine));
+}
 
 DriveCommand VehicleInput::read(ControlScheme scheme, const InputState& in, const OnScreenControls& screen) {
     if (in.driveOverride) return clamped(*in.driveOverride);

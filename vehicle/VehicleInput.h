@@ -27,8 +27,8 @@ public:
     // The mouse stands in for tilt on a desktop: its x across this reference width, while held.
     static constexpr float kMouseWidth = 1280.0f;
 
-    // The current scheme (VehicleSettings), the current input() and onScreenControls().
-    static DriveCommand read();
+    // What `engine`'s player gives: its scheme (VehicleSettings), its input() and onScreenControls().
+    static DriveCommand read(Engine& engine);
     static DriveCommand read(ControlScheme scheme, const InputState& in, const OnScreenControls& screen);
 };
 

@@ -60,10 +60,10 @@ void BM_AttractModeFrame(benchmark::State& state) {
         removeLogSink(sink);
         return;
     }
-    game->addSystem(std::make_unique<app::AttractMode>());
+    game->addSystem(std::make_unique<app::AttractMode>(*game));
     game::installAutopilot(*game);
     game->loadSceneNow(std::string(state::kSplash));
-    sdk::SdkRuntime* sdkRuntime = sdk::SdkRuntime::current();
+    sdk::SdkRuntime* sdkRuntime = sdk::SdkRuntime::of(*game);
     Engine empty;
 
     double frameSeconds = 0, pumpSeconds = 0, emptySeconds = 0;

@@ -3,6 +3,7 @@
 // input is process-wide), so the ratio of the two comes from one run; and the load of each gameplay
 // scene, its level objects generated from their map files, up to the end of its first frame.
 #include "app/LevelsCheck.h"
+#include "game/GameTypes.h"
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 // A headless game on the repository's content with physics, the SDK stand-ins (no fill) and, when
 // asked, the autopilot; started on `level` with car `car`.
 std::unique_ptr<Engine> startLevel(int level, int car, bool autopilot) {
-    app::registerGameplayTypes();
+    game::registerGameplayTypes();
     EngineConfig cfg;
     cfg.contentDir = KB_BENCH_CONTENT_DIR;
     auto e = std::make_unique<Engine>(cfg);
@@ -58,7 +59,6 @@ void BM_FrameWithAutopilotAgainstBarePhysics(benchmark::State& state) {
     auto restart = [&] {
         game.reset();
         bare.reset();
-        input() = InputState{};
         game = startLevel(level, 0, true);
         bare = startLevel(level, 0, false);
         game->makeCurrent();
@@ -81,7 +81,8 @@ void BM_FrameWithAutopilotAgainstBarePhysics(benchmark::State& state) {
         game->step();
         auto t1 = Clock::now();
         const bool planned = planning || driver.plansMade() != plansBefore;
-        // The same commands reach the second car: the autopilot wrote them to the shared input.
+        // The same commands reach the second car: what the autopilot wrote to the first one's input.
+        input(*bare).driveOverride = input(*game).driveOverride;
         bare->makeCurrent();
         PhysicsSystem::of(*bare)->physics(PhysicsSystem::kFixedStep);
         auto t2 = Clock::now();
@@ -104,7 +105,6 @@ void BM_FrameWithAutopilotAgainstBarePhysics(benchmark::State& state) {
     state.counters["plan_ms"] = benchmark::Counter(plans > 0 ? planSeconds * 1e3 / static_cast<double>(plans) : 0);
     game.reset();
     bare.reset();
-    input() = InputState{};
 }
 // A small lot, a three-gate lot, a long course.
 BENCHMARK(BM_FrameWithAutopilotAgainstBarePhysics)->Arg(1)->Arg(8)->Arg(30)->Unit(benchmark::kMicrosecond);
@@ -112,7 +112,7 @@ BENCHMARK(BM_FrameWithAutopilotAgainstBarePhysics)->Arg(1)->Arg(8)->Arg(30)->Uni
 void BM_LoadGameplayScene(benchmark::State& state) {
     const std::string name = state::gameplayScenes()[state.range(0)];
     state.SetLabel(name);
-    app::registerGameplayTypes();
+    game::registerGameplayTypes();
     EngineConfig cfg;
     cfg.contentDir = KB_BENCH_CONTENT_DIR;
     Engine e(cfg);

@@ -1,21 +1,26 @@
 #include "AudioSource.h"
 
-#include <atomic>
+#include "engine/core/Engine.h"
 
 namespace kb {
 
 namespace {
-std::atomic<AudioMixer*> g_mixer{nullptr};
-bool g_paused = false;
+// An engine's audio output: the installed mixer and the listener's pause.
+struct AudioOutput {
+    AudioMixer* mixer = nullptr;
+    bool paused = false;
+};
+AudioOutput& output(Engine& e) { return e.context<AudioOutput>(); }
+AudioMixer* mixerOf(const Component& c) { return output(c.gameObject().engine()).mixer; }
 } // namespace
 
-AudioMixer* AudioMixer::installed() { return g_mixer.load(); }
-void AudioMixer::install(AudioMixer* mixer) { g_mixer.store(mixer); }
+AudioMixer* AudioMixer::installed(Engine& engine) { return output(engine).mixer; }
+void AudioMixer::install(Engine& engine, AudioMixer* mixer) { output(engine).mixer = mixer; }
 
-bool AudioListener::paused() { return g_paused; }
-void AudioListener::setPaused(bool p) {
-    g_paused = p;
-    if (auto* m = AudioMixer::installed()) m->setPaused(p);
+bool AudioListener::paused(Engine& engine) { return output(engine).paused; }
+void AudioListener::setPaused(Engine& engine, bool p) {
+    output(engine).paused = p;
+    if (auto* m = AudioMixer::installed(engine)) m->setPaused(p);
 }
 
 void AudioSource::describe(ClassBuilder<AudioSource>& c) {
@@ -33,27 +38,27 @@ void AudioSource::start() {
 void AudioSource::play() {
     ++m_plays;
     if (!clip) return;
-    if (auto* m = AudioMixer::installed()) m->play(*this, *clip, false, 1);
+    if (auto* m = mixerOf(*this)) m->play(*this, *clip, false, 1);
 }
 
 void AudioSource::stop() {
-    if (auto* m = AudioMixer::installed()) m->stop(*this);
+    if (auto* m = mixerOf(*this)) m->stop(*this);
 }
 
 void AudioSource::playOneShot(AudioClip* c, float volumeScale) {
     ++m_oneShots;
     m_lastOneShot = c;
     if (!c) return;
-    if (auto* m = AudioMixer::installed()) m->play(*this, *c, true, volumeScale);
+    if (auto* m = mixerOf(*this)) m->play(*this, *c, true, volumeScale);
 }
 
 bool AudioSource::isPlaying() const {
-    auto* m = AudioMixer::installed();
+    auto* m = mixerOf(*this);
     return m && m->isPlaying(*this);
 }
 
 void AudioSource::onDestroy() {
-    if (auto* m = AudioMixer::installed()) m->forget(*this);
+    if (auto* m = mixerOf(*this)) m->forget(*this);
 }
 
 void registerAudioTypes() { registerClass<AudioSource>("AudioSource"); }

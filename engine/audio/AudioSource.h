@@ -1,7 +1,7 @@
 #pragma once
 // A sound emitter. play() starts `clip` from the beginning, cutting off what this source was
 // playing; playOneShot() layers a clip on top without touching `clip`. What is heard goes through
-// the process's AudioMixer (silent when none is installed: headless runs and tests).
+// its engine's AudioMixer (silent when none is installed: headless runs and tests).
 #include "engine/core/GameObject.h"
 
 namespace kb {
@@ -32,14 +32,15 @@ private:
     AudioClip* m_lastOneShot = nullptr;
 };
 
-// The global pause of all audio (the listener's pause).
+// The pause of all of an engine's audio (the listener's pause).
 class AudioListener {
 public:
-    static bool paused();
-    static void setPaused(bool p);
+    static bool paused(Engine& engine);
+    static void setPaused(Engine& engine, bool p);
 };
 
-// What turns sources into sound. The SDL backend implements it; with none installed nothing is heard.
+// What turns an engine's sources into sound. The SDL backend implements it; with none installed
+// nothing is heard.
 class AudioMixer {
 public:
     virtual ~AudioMixer() = default;
@@ -50,8 +51,10 @@ public:
     // The source is going away; forget it.
     virtual void forget(AudioSource& source) = 0;
 
-    static AudioMixer* installed();
-    static void install(AudioMixer* mixer);
+    static AudioMixer* installed(Engine& engine);
+    // Null takes the installed one out. The mixer must stay alive while installed, or be taken out
+    // first; an engine that ends first simply forgets it.
+    static void install(Engine& engine, AudioMixer* mixer);
 };
 
 void registerAudioTypes();

@@ -301,13 +301,13 @@ bool ClipSynth::fill(AudioClip& clip) {
     return !clip.samples.empty();
 }
 
-void ClipSynth::fillKnownClips() {
-    for (auto& e : kClips) fill(*Assets::instance().clip(e.name));
+void ClipSynth::fillKnownClips(Assets& assets) {
+    for (auto& e : kClips) fill(*assets.clip(e.name));
     // Aliases share the samples made for their sound rather than making them again.
     for (auto& [alias, real] : kAliases) {
-        AudioClip& a = *Assets::instance().clip(alias);
+        AudioClip& a = *assets.clip(alias);
         if (!a.samples.empty()) continue;
-        const AudioClip& r = *Assets::instance().clip(real);
+        const AudioClip& r = *assets.clip(real);
         a.samples = r.samples;
         a.sampleRate = r.sampleRate;
         a.loop = r.loop;

@@ -28,8 +28,8 @@ public:
     // Fills `clip` (samples, rate, loop for the looping ones) when it has no samples and its name
     // is known; true when the clip has samples afterwards.
     static bool fill(AudioClip& clip);
-    // Fills every known clip of the asset table that is still empty.
-    static void fillKnownClips();
+    // Fills every known clip of `assets` that is still empty.
+    static void fillKnownClips(Assets& assets);
 };
 
 } // namespace kb

@@ -12,14 +12,11 @@ namespace kb {
 
 MixerCore::MixerCore(int sampleRate) : m_rate(sampleRate > 0 ? sampleRate : 44100) {}
 
-MixerCore::~MixerCore() {
-    if (AudioMixer::installed() == this) AudioMixer::install(nullptr);
-}
+MixerCore::~MixerCore() = default;
 
 std::shared_ptr<const std::vector<float>> MixerCore::samplesOf(AudioClip& clip) {
     if (clip.samples.empty() && !ClipSynth::fill(clip)) {
-        static std::set<std::string> warned;
-        if (warned.insert(clip.name).second)
+        if (m_warned.insert(clip.name).second)
             logWarning("the sound '" + clip.name + "' has no samples and is not one the game makes; it stays silent");
         return nullptr;
     }

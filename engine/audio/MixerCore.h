@@ -12,6 +12,7 @@
 #include "AudioSource.h"
 
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -63,6 +64,8 @@ private:
     bool m_paused = false, m_suspended = false;
     // Main thread only: the samples handed to voices, per clip (copied once, shared after).
     std::map<const AudioClip*, std::shared_ptr<const std::vector<float>>> m_clipData;
+    // Main thread only: clips said to be silent, once each.
+    std::set<std::string> m_warned;
 };
 
 } // namespace kb

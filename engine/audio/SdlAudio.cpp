@@ -2,6 +2,8 @@
 
 #include "ClipSynth.h"
 
+#include "engine/core/Engine.h"
+
 #include <SDL.h>
 
 namespace kb {
@@ -13,7 +15,7 @@ void callback(void* user, Uint8* stream, int len) {
 }
 } // namespace
 
-std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
+std::unique_ptr<SdlAudio> SdlAudio::open(Engine& engine, std::string& error) {
     bool started = false;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -40,15 +42,18 @@ std::unique_ptr<SdlAudio> SdlAudio::open(std::string& error) {
     }
     const char* drv = SDL_GetCurrentAudioDriver();
     a->m_driver = drv ? drv : "?";
-    ClipSynth::fillKnownClips();
-    AudioMixer::install(a->m_mixer.get());
-    a->m_mixer->setPaused(AudioListener::paused());
+    ClipSynth::fillKnownClips(engine.assets());
+    AudioMixer::install(engine, a->m_mixer.get());
+    a->m_engine = &engine;
+    a->m_engineAlive = engine.lifetime();
+    a->m_mixer->setPaused(AudioListener::paused(engine));
     SDL_PauseAudioDevice(a->m_device, 0);
     return a;
 }
 
 SdlAudio::~SdlAudio() {
-    if (m_mixer && AudioMixer::installed() == m_mixer.get()) AudioMixer::install(nullptr);
+    if (m_engine && !m_engineAlive.expired() && AudioMixer::installed(*m_engine) == m_mixer.get())
+        AudioMixer::install(*m_engine, nullptr);
     // Closing waits for a running callback, so the mixer outlives the device's thread.
     if (m_device) SDL_CloseAudioDevice(m_device);
     if (m_ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);

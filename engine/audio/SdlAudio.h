@@ -1,5 +1,5 @@
 #pragma once
-// The sound device (SDL2) with the software mixer behind it, installed as the process's
+// The sound device (SDL2) with the software mixer behind it, installed as its engine's
 // AudioMixer. No device (no sound card, no driver) means no sound: open() says why and the game
 // runs silent, never crashes. Headless runs and CI use SDL_AUDIODRIVER=dummy.
 #include "MixerCore.h"
@@ -10,11 +10,13 @@
 
 namespace kb {
 
+class Engine;
+
 class SdlAudio {
 public:
-    // Opens the default output and synthesises the game's known clips. Null with `error` set
-    // when there is no device.
-    static std::unique_ptr<SdlAudio> open(std::string& error);
+    // Opens the default output, synthesises the game's known clips into the engine's assets and
+    // installs the mixer in the engine. Null with `error` set when there is no device.
+    static std::unique_ptr<SdlAudio> open(Engine& engine, std::string& error);
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -29,6 +31,9 @@ public:
 
 private:
     SdlAudio() = default;
+    // The engine it is installed in; it may end first (then there is nothing to take out).
+    Engine* m_engine = nullptr;
+    std::weak_ptr<void> m_engineAlive;
     uint32_t m_device = 0;
     std::unique_ptr<MixerCore> m_mixer;
     std::string m_driver;

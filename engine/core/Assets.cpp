@@ -7,11 +7,6 @@
 
 namespace kb {
 
-Assets& Assets::instance() {
-    static Assets a;
-    return a;
-}
-
 template <class T> static T* getOrMake(std::map<std::string, std::unique_ptr<T>>& table, const std::string& name) {
     auto it = table.find(name);
     if (it != table.end()) return it->second.get();

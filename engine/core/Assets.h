@@ -1,6 +1,7 @@
 #pragma once
-// Shared assets, owned by the engine's asset table for the whole process and
-// referred to by name from scene files ("sprite name", "clip name", "text path").
+// Assets, owned by an engine's asset table for the engine's life and referred to by name from
+// scene files ("sprite name", "clip name", "text path"). Each engine has its own table
+// (Engine::assets()), reading text assets from its own content folder.
 // Backends (renderer, mixer) attach their own data by name; the models here are
 // what the game code reads and writes.
 #include "Math.h"
@@ -40,20 +41,22 @@ struct TextAsset {
 
 class Assets {
 public:
-    static Assets& instance();
+    explicit Assets(std::string contentDir) : m_contentDir(std::move(contentDir)) {}
+    Assets(const Assets&) = delete;
+    Assets& operator=(const Assets&) = delete;
+
     Sprite* sprite(const std::string& name);
     AudioClip* clip(const std::string& name);
     Texture* texture(const std::string& name);
     // Reads content/<path> the first time; nullptr (and an error line) when it cannot be read.
     TextAsset* text(const std::string& path);
-    void setContentDir(std::string dir) { m_contentDir = std::move(dir); }
     const std::string& contentDir() const { return m_contentDir; }
     // A texture that is not in the table; owned by the table from now on.
     Texture* newTexture(std::string name);
 
 private:
     std::mutex m_mutex;
-    std::string m_contentDir;
+    const std::string m_contentDir;
     std::map<std::string, std::unique_ptr<Sprite>> m_sprites;
     std::map<std::string, std::unique_ptr<AudioClip>> m_clips;
     std::map<std::string, std::unique_ptr<Texture>> m_textures;

@@ -27,6 +27,8 @@ public:
     ~Component() override;
 
     GameObject& gameObject() const { return *m_owner; }
+    // The engine this component lives in (inside a component, this is what engine() means).
+    Engine& engine() const { return *m_engine; }
     Transform& transform() const;
     bool enabled() const { return m_enabled; }
     void setEnabled(bool e) { m_enabled = e; }

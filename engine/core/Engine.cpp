@@ -12,22 +12,27 @@
 namespace kb {
 
 namespace {
-Engine* g_current = nullptr;
+// The engines alive on this thread, the current one last.
+thread_local std::vector<Engine*> t_engines;
+
+// The game names its content folder (app/GameSetup finds it from the executable); the build
+// bakes no folder of the checkout into the engine.
+std::string defaultContentDir(std::string dir) { return dir.empty() ? "content" : dir; }
 // Due times are sums of 1/60 s steps; a little slack keeps 1.5 s from landing a frame late.
 constexpr double kTimeSlack = 1e-6;
 } // namespace
 
-Engine::Engine(EngineConfig config) : m_config(std::move(config)) {
-    // The game names its content folder (app/GameSetup finds it from the executable); the build
-    // bakes no folder of the checkout into the engine.
-    if (m_config.contentDir.empty()) m_config.contentDir = "content";
-    Assets::instance().setContentDir(m_config.contentDir);
+Engine::Engine(EngineConfig config)
+    : m_config(std::move(config)), m_assets(defaultContentDir(m_config.contentDir)) {
+    m_config.contentDir = m_assets.contentDir();
     m_prefs = std::make_unique<MemoryPrefStore>();
-    m_previous = g_current;
-    g_current = this;
+    t_engines.push_back(this);
 }
 
 Engine::~Engine() {
+    m_lifetime.reset();
+    // The objects' onDestroy may reach their engine through the free functions: this one.
+    makeCurrent();
     // Everything still alive goes the same way as at a scene change, persistent objects included.
     std::vector<std::unique_ptr<GameObject>> all = std::move(m_roots);
     m_roots.clear();
@@ -35,11 +40,18 @@ Engine::~Engine() {
     all.clear();
     if (m_prefs) m_prefs->save();
     m_systems.clear();
-    if (g_current == this) g_current = m_previous;
+    // Newest first: a later module's state may refer to an earlier one's.
+    while (!m_context.empty()) m_context.pop_back();
+    std::erase(t_engines, this);
 }
 
-Engine* Engine::current() { return g_current; }
-void Engine::makeCurrent() { g_current = this; }
+Engine* Engine::current() { return t_engines.empty() ? nullptr : t_engines.back(); }
+
+void Engine::makeCurrent() {
+    if (!t_engines.empty() && t_engines.back() == this) return;
+    std::erase(t_engines, this);
+    t_engines.push_back(this);
+}
 
 void Engine::addSystem(std::unique_ptr<EngineSystem> system) { m_systems.push_back(std::move(system)); }
 
@@ -49,7 +61,7 @@ void Engine::setPrefs(std::unique_ptr<PrefStore> store) { m_prefs = std::move(st
 // ---- the frame -------------------------------------------------------------------------------------
 
 void Engine::step(float dt) {
-    g_current = this;
+    makeCurrent();
     ++m_frame;
     if (!m_config.headless) dt = std::clamp(dt, 0.0f, m_config.maxFrameSeconds);
     m_unscaledDeltaTime = dt;

@@ -2,6 +2,7 @@
 // The scene engine: one frame in a fixed phase order (see Engine::step and
 // docs/ARCHITECTURE.md), scenes loaded by name, finding, copying, removal,
 // game time with a global scale, and timed invocation by method name.
+#include "Assets.h"
 #include "GameObject.h"
 
 #include <deque>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <typeindex>
 #include <vector>
 
 namespace kb {
@@ -46,11 +49,43 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine that game code reaches through the free functions of Api.h.
+    // The engine running on the calling thread: the one most recently constructed, stepped or made
+    // current on it that is still alive (null when none). Game code that has no engine in hand (the
+    // free functions of Api.h, the SDK's static calls) reaches its engine this way, as Dear ImGui's
+    // calls reach the current context; everything else is handed its engine. Each thread has its
+    // own, so engines on different threads never meet; an engine lives and dies on one thread.
     static Engine* current();
     void makeCurrent();
 
     const EngineConfig& config() const { return m_config; }
+    // This engine's asset table: sprites, clips and textures by name, text assets read from its own
+    // content folder.
+    Assets& assets() { return m_assets; }
+    const Assets& assets() const { return m_assets; }
+
+    // State that belongs to this engine and is declared by a module above the core: the input
+    // state, the UI pointer, the overlays, the touch controls, the vehicle settings, the SDK's
+    // bridge records. One T per engine, made on first use (from the engine when T takes one) and
+    // destroyed with the engine, after its objects and systems, newest first. Main thread only.
+    // (The model is EnTT's registry context.)
+    // Expires when this engine ends: for a backend that may outlive it (a sound device, a window)
+    // and must then leave it alone.
+    std::weak_ptr<void> lifetime() const { return m_lifetime; }
+
+    // The T of this engine if something has made it, else null; never makes one.
+    template <class T> T* findContext() const {
+        for (auto& slot : m_context)
+            if (slot.type == std::type_index(typeid(T))) return static_cast<T*>(slot.object.get());
+        return nullptr;
+    }
+    template <class T> T& context() {
+        if (T* found = findContext<T>()) return *found;
+        T* made;
+        if constexpr (std::is_constructible_v<T, Engine&>) made = new T(*this);
+        else made = new T();
+        m_context.push_back({std::type_index(typeid(T)), ContextObject(made, [](void* p) { delete static_cast<T*>(p); })});
+        return *made;
+    }
 
     // ---- frames ----
     // One frame of `dt` real seconds (headless: 1/60).
@@ -155,7 +190,17 @@ private:
         int64_t askedFrame;
     };
 
+    using ContextObject = std::unique_ptr<void, void (*)(void*)>;
+    struct ContextSlot {
+        std::type_index type;
+        ContextObject object;
+    };
+
     EngineConfig m_config;
+    std::shared_ptr<void> m_lifetime = std::make_shared<char>(0);
+    // Declared first so that they go last, after the objects and systems that may use them.
+    std::vector<ContextSlot> m_context;
+    Assets m_assets;
     int64_t m_frame = 0;
     double m_time = 0, m_unscaledTime = 0;
     float m_deltaTime = 0, m_unscaledDeltaTime = 0;
@@ -173,7 +218,6 @@ private:
     std::deque<PendingLoad> m_asyncLoads;
     std::vector<std::unique_ptr<EngineSystem>> m_systems;
     std::unique_ptr<PrefStore> m_prefs;
-    Engine* m_previous = nullptr;
 };
 
 } // namespace kb

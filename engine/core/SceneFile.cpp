@@ -17,7 +17,9 @@ std::map<std::string, SceneGenerator>& generators() {
 constexpr int kMaxDepth = 64;
 } // namespace
 
-void registerSceneGenerator(const std::string& kind, SceneGenerator generator) { generators()[kind] = std::move(generator); }
+void registerSceneGenerator(const std::string& kind, SceneGenerator generator) {
+    generators().try_emplace(kind, std::move(generator));
+}
 
 std::optional<nlohmann::json> readJsonFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,16 +53,18 @@ namespace {
 class FieldWiring final : public Wiring {
 public:
     FieldWiring(std::function<void(const std::string&)> err, std::vector<std::function<void()>>& deferred,
-                std::function<GameObject*(const std::string&)> resolver)
-        : m_err(std::move(err)), m_deferred(deferred), m_resolver(std::move(resolver)) {}
+                std::function<GameObject*(const std::string&)> resolver, Assets& assets)
+        : m_err(std::move(err)), m_deferred(deferred), m_resolver(std::move(resolver)), m_assets(assets) {}
     void error(const std::string& message) override { m_err(message); }
     void defer(std::function<void()> fn) override { m_deferred.push_back(std::move(fn)); }
     GameObject* resolve(const std::string& ref) override { return m_resolver(ref); }
+    Assets& assets() override { return m_assets; }
 
 private:
     std::function<void(const std::string&)> m_err;
     std::vector<std::function<void()>>& m_deferred;
     std::function<GameObject*(const std::string&)> m_resolver;
+    Assets& m_assets;
 };
 
 GameObject* descend(GameObject* from, std::string_view rest) {
@@ -176,7 +180,7 @@ std::unique_ptr<GameObject> SceneBuilder::buildObject(const nlohmann::json& node
                 return nullptr;
             }
             std::string err;
-            base = it->second(nodeIn.value("args", nlohmann::json::object()), err);
+            base = it->second(nodeIn.value("args", nlohmann::json::object()), m_contentDir, err);
             if (!err.empty() || base.is_null()) {
                 fail(path + ".generate", err.empty() ? "generator failed" : err);
                 return nullptr;
@@ -286,7 +290,8 @@ std::unique_ptr<GameObject> SceneBuilder::buildObject(const nlohmann::json& node
                             GameObject* g = resolver(ref);
                             if (!g) fail(fpath, "no object '" + ref + "'");
                             return g;
-                        });
+                        },
+                        m_engine.assets());
                     FieldWiring* wr = wiring.get();
                     m_wirings.push_back(std::move(wiring));
                     f->read(*c, it.value(), *wr);

@@ -21,8 +21,12 @@
 
 namespace kb {
 
-// Returns an object description; on failure sets `error` and returns null.
-using SceneGenerator = std::function<nlohmann::json(const nlohmann::json& args, std::string& error)>;
+// Returns an object description; on failure sets `error` and returns null. `contentDir` is the
+// content folder of the scene being built (the engine's), where the generator's files are.
+using SceneGenerator =
+    std::function<nlohmann::json(const nlohmann::json& args, const std::string& contentDir, std::string& error)>;
+// Generators are compiled in and registered at start-up, before any engine builds a scene; the
+// first registration of a kind stands (registering it again, as every fixture does, changes nothing).
 void registerSceneGenerator(const std::string& kind, SceneGenerator generator);
 
 class SceneBuilder {

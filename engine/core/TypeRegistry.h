@@ -37,6 +37,8 @@ public:
     virtual void defer(std::function<void()> fn) = 0;
     // "#id", "#id/Child/Sub" or "/Root/Child". Null and an error when nothing matches.
     virtual GameObject* resolve(const std::string& ref) = 0;
+    // The asset table of the engine the scene is built for.
+    virtual Assets& assets() = 0;
 };
 
 using RemapFn = std::function<Object*(Object*)>;
@@ -242,11 +244,11 @@ template <class A> struct AssetTraits {
         }
         if (!j.is_string()) return w.error("expected an asset name");
         auto name = j.get<std::string>();
-        if constexpr (std::is_same_v<A, Sprite>) v = Assets::instance().sprite(name);
-        else if constexpr (std::is_same_v<A, AudioClip>) v = Assets::instance().clip(name);
-        else if constexpr (std::is_same_v<A, Texture>) v = Assets::instance().texture(name);
+        if constexpr (std::is_same_v<A, Sprite>) v = w.assets().sprite(name);
+        else if constexpr (std::is_same_v<A, AudioClip>) v = w.assets().clip(name);
+        else if constexpr (std::is_same_v<A, Texture>) v = w.assets().texture(name);
         else {
-            v = Assets::instance().text(name);
+            v = w.assets().text(name);
             if (!v) w.error("cannot read the text asset '" + name + "'");
         }
     }

@@ -55,6 +55,8 @@ void* getProc(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 struct DesktopPlatform::Impl {
     Engine* engine = nullptr;
+    // The engine may end before the platform (the app lets the engine go first).
+    std::weak_ptr<void> engineAlive;
     DesktopOptions options;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -78,6 +80,11 @@ struct DesktopPlatform::Impl {
     Vec2 mousePx{};
     bool mouseInside = false;
     UiLayout layout;
+    // What the browser's frame callback runs (the page's loop; see runLoop).
+    struct Loop {
+        DesktopPlatform* platform = nullptr;
+        Engine* engine = nullptr;
+    } loop;
 
     ~Impl();
     double now() const { return options.clock ? options.clock() : sdlClock(); }
@@ -103,7 +110,7 @@ struct DesktopPlatform::Impl {
     void buildLayout() {
         int w = 0, h = 0;
         drawableSize(w, h);
-        layout.build(*engine, w, h, uiPointer().pressed.get());
+        layout.build(*engine, w, h, uiPointer(*engine).pressed.get());
     }
 
     void pollEvents();
@@ -126,7 +133,7 @@ DesktopPlatform::Impl::~Impl() {
     audio.reset();
     for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
     if (accel) SDL_SensorClose(accel);
-    setUrlHandler(nullptr);
+    if (!engineAlive.expired()) setUrlHandler(*engine, nullptr);
     // SDL and its GL driver stay up for the rest of the process (see create()).
 }
 
@@ -174,7 +181,7 @@ void DesktopPlatform::Impl::setFocus(bool focus, bool minimise) {
     if (was == now) return;
     if (now) {
         // Nothing stays held while away: keys and presses would be stuck on return.
-        input().keysDown.clear();
+        input(*engine).keysDown.clear();
         releaseAll();
     } else {
         // Back: the time away is not one long frame.
@@ -185,10 +192,10 @@ void DesktopPlatform::Impl::setFocus(bool focus, bool minimise) {
 
 void DesktopPlatform::Impl::releaseAll() {
     pointers.clear();
-    uiPointer().pressed = nullptr;
-    input().mouseDown = false;
-    input().touches.clear();
-    TouchControlsModel::instance().reset();
+    uiPointer(*engine).pressed = nullptr;
+    input(*engine).mouseDown = false;
+    input(*engine).touches.clear();
+    TouchControlsModel::of(*engine).reset();
 }
 
 void DesktopPlatform::Impl::pointerDown(int64_t id, Vec2 px) {
@@ -196,15 +203,15 @@ void DesktopPlatform::Impl::pointerDown(int64_t id, Vec2 px) {
     Pointer p{id, px, nullptr, false};
     buildLayout();
     int w = layout.width(), h = layout.height();
-    uiPointer().keyboardFocus = false;
-    if (UiOverlayStack::instance().press(px, w, h)) {
+    uiPointer(*engine).keyboardFocus = false;
+    if (UiOverlayStack::of(*engine).press(px, w, h)) {
         pointers.push_back(p); // taken by an overlay; held so its release does nothing else
         return;
     }
     if (GameObject* target = layout.pressTarget(px)) {
         p.target = target;
-        uiPointer().pressed = target;
-    } else if (TouchControlsModel::instance().widgetAt(layout, px) != TouchControlsModel::None) {
+        uiPointer(*engine).pressed = target;
+    } else if (TouchControlsModel::of(*engine).widgetAt(layout, px) != TouchControlsModel::None) {
         p.controls = true;
     }
     pointers.push_back(p);
@@ -222,7 +229,7 @@ void DesktopPlatform::Impl::pointerUp(int64_t id, Vec2 px) {
     pointers.erase(it);
     GameObject* target = p.target.get();
     if (!target) return;
-    if (uiPointer().pressed.get() == target) uiPointer().pressed = nullptr;
+    if (uiPointer(*engine).pressed.get() == target) uiPointer(*engine).pressed = nullptr;
     // A press counts when it is let go over what it went down on (sliding off cancels it).
     buildLayout();
     if (layout.pressTarget(px) == target) EventSystem::click(*target);
@@ -239,7 +246,7 @@ void DesktopPlatform::Impl::moveSelection(int dx, int dy, bool tabBack) {
         if (it->canvas == canvas) choices.insert(choices.begin(), &*it);
     }
     if (choices.empty()) return;
-    GameObject* sel = EventSystem::currentSelected();
+    GameObject* sel = EventSystem::currentSelected(*engine);
     auto cur = std::find_if(choices.begin(), choices.end(), [&](const UiElement* e) { return e->object == sel; });
     const UiElement* next = nullptr;
     if (cur == choices.end()) {
@@ -264,12 +271,12 @@ void DesktopPlatform::Impl::moveSelection(int dx, int dy, bool tabBack) {
         }
         if (!next) next = *cur;
     }
-    EventSystem::setSelected(next->object);
-    uiPointer().keyboardFocus = true;
+    EventSystem::setSelected(*engine, next->object);
+    uiPointer(*engine).keyboardFocus = true;
 }
 
 void DesktopPlatform::Impl::handle(const SDL_Event& e) {
-    InputState& in = input();
+    InputState& in = input(*engine);
     // Away from the window the player is not playing: only window and device changes count.
     if (isSuspended()) {
         switch (e.type) {
@@ -307,9 +314,9 @@ void DesktopPlatform::Impl::handle(const SDL_Event& e) {
         in.keysDown.insert(name);
         if (e.key.repeat) break;
         // An ad over the game sees keys first; while one covers it the game sees none.
-        if (UiOverlayStack::instance().key(name)) break;
+        if (UiOverlayStack::of(*engine).key(name)) break;
         if (name == "tab") moveSelection(0, 0, (e.key.keysym.mod & KMOD_SHIFT) != 0);
-        else EventSystem::pressKey(name);
+        else EventSystem::pressKey(*engine, name);
         break;
     }
     case SDL_KEYUP: in.keysDown.erase(lowerKeyName(e.key.keysym.sym)); break;
@@ -359,15 +366,15 @@ void DesktopPlatform::Impl::handle(const SDL_Event& e) {
             break;
         }
         in.keysDown.insert(name);
-        if (UiOverlayStack::instance().key(e.cbutton.button == SDL_CONTROLLER_BUTTON_B ? "escape" : name)) break;
+        if (UiOverlayStack::of(*engine).key(e.cbutton.button == SDL_CONTROLLER_BUTTON_B ? "escape" : name)) break;
         switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: EventSystem::pressKey("return"); break;
-        case SDL_CONTROLLER_BUTTON_B: EventSystem::pressKey("escape"); break;
+        case SDL_CONTROLLER_BUTTON_A: EventSystem::pressKey(*engine, "return"); break;
+        case SDL_CONTROLLER_BUTTON_B: EventSystem::pressKey(*engine, "escape"); break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP: moveSelection(0, 1, false); break;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN: moveSelection(0, -1, false); break;
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT: moveSelection(-1, 0, false); break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: moveSelection(1, 0, false); break;
-        default: EventSystem::pressKey(name); break;
+        default: EventSystem::pressKey(*engine, name); break;
         }
         break;
     }
@@ -387,7 +394,7 @@ void DesktopPlatform::Impl::pollEvents() {
 
 void DesktopPlatform::Impl::frameEvents() {
     pollEvents();
-    InputState& in = input();
+    InputState& in = input(*engine);
     buildLayout();
     // Mouse and fingers for the game, in the reference canvas's units.
     in.mouse = toReference(mousePx);
@@ -397,12 +404,12 @@ void DesktopPlatform::Impl::frameEvents() {
         if (p.id != kMouseId) in.touches.push_back({p.id, toReference(p.px)});
         if (p.controls) held.push_back({p.id, p.px});
     }
-    TouchControlsModel::instance().update(layout, held, engine->unscaledDeltaTime());
+    TouchControlsModel::of(*engine).update(layout, held, engine->unscaledDeltaTime());
     // What the mouse is over shows it.
     GameObject* hover = mouseInside ? layout.pressTarget(mousePx) : nullptr;
     int w = layout.width(), h = layout.height();
-    if (mouseInside && UiOverlayStack::instance().covers(mousePx, w, h)) hover = nullptr;
-    uiPointer().hovered = hover;
+    if (mouseInside && UiOverlayStack::of(*engine).covers(mousePx, w, h)) hover = nullptr;
+    uiPointer(*engine).hovered = hover;
     // The first gamepad.
     in.gamepadConnected = !pads.empty();
     if (!pads.empty() && !isSuspended()) {
@@ -427,6 +434,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     std::unique_ptr<DesktopPlatform> dp(new DesktopPlatform());
     Impl& I = *dp->m_impl;
     I.engine = &engine;
+    I.engineAlive = engine.lifetime();
     I.options = options;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // A hidden (offscreen) window never has focus, and SDL would then zero every gamepad. Input
@@ -500,7 +508,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
 
     if (options.audio) {
         std::string audioError;
-        I.audio = SdlAudio::open(audioError);
+        I.audio = SdlAudio::open(engine, audioError);
         if (!I.audio) logWarning(audioError + "; playing without sound");
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i) I.openPad(i);
@@ -509,7 +517,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
             I.accel = SDL_SensorOpen(i);
             if (I.accel) break;
         }
-    setUrlHandler([](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+    setUrlHandler(engine, [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     // What window creation queued (shown, exposed, focus of a hidden window) is not the player's.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -554,20 +562,15 @@ int DesktopPlatform::runLoop(Engine& engine) {
 #ifdef __EMSCRIPTEN__
     // In a page the browser owns the loop: one frame per animation-frame callback. This call does
     // not return; the page goes on after main() is left, with the engine and this platform alive.
-    struct Loop {
-        DesktopPlatform* platform;
-        Engine* engine;
-    };
-    static Loop loop;
-    loop = {this, &engine};
+    m_impl->loop = {this, &engine};
     emscripten_set_main_loop_arg(
         [](void* arg) {
-            auto* l = static_cast<Loop*>(arg);
+            auto* l = static_cast<Impl::Loop*>(arg);
             if (l->platform->runFrame(*l->engine)) return;
             emscripten_cancel_main_loop();
             EM_ASM({ if (Module.kbEnded) Module.kbEnded(); });
         },
-        &loop, 0, true);
+        &m_impl->loop, 0, true);
 #endif
     while (runFrame(engine)) {
     }

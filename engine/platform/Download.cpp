@@ -3,15 +3,11 @@
 #include "DownloadBackend.h"
 
 #include "engine/core/Assert.h"
-
-#include <mutex>
+#include "engine/core/Engine.h"
 
 namespace kb {
 
 namespace {
-
-std::mutex g_defaultsMutex;
-DownloadOptions g_defaults;
 
 const DownloadResult& emptyResult() {
     static const DownloadResult r{false, 0, {}, "nothing was downloaded"};
@@ -24,7 +20,7 @@ const DownloadResult& unfinishedResult() {
 
 } // namespace
 
-Download::Download(std::string url) : Download(std::move(url), defaults()) {}
+Download::Download(Engine& engine, std::string url) : Download(std::move(url), defaults(engine)) {}
 
 Download::Download(std::string url, const DownloadOptions& options) : m_job(std::make_shared<Job>()) {
     m_job->url = std::move(url);
@@ -63,15 +59,7 @@ const std::string& Download::url() const {
     return m_job ? m_job->url : none;
 }
 
-DownloadOptions Download::defaults() {
-    std::lock_guard lock(g_defaultsMutex);
-    return g_defaults;
-}
-
-void Download::setDefaults(const DownloadOptions& options) {
-    std::lock_guard lock(g_defaultsMutex);
-    g_defaults = options;
-}
+DownloadOptions& Download::defaults(Engine& engine) { return engine.context<DownloadOptions>(); }
 
 size_t Download::runningWorkers() { return download::running(); }
 

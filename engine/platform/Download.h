@@ -18,6 +18,8 @@
 
 namespace kb {
 
+class Engine;
+
 struct DownloadOptions {
     std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds totalTimeout{15000};
@@ -42,8 +44,8 @@ class Download {
 public:
     // An empty handle: done, not ok.
     Download() = default;
-    // Starts downloading `url` at once.
-    explicit Download(std::string url);
+    // Starts downloading `url` at once, with the options of `engine` (defaults()).
+    Download(Engine& engine, std::string url);
     Download(std::string url, const DownloadOptions& options);
     Download(Download&& other) noexcept;
     Download& operator=(Download&& other) noexcept;
@@ -60,10 +62,12 @@ public:
     void cancel();
     const std::string& url() const;
 
-    // What `Download(url)` uses. Process-wide, so the app (or a test) chooses once for every caller.
-    static DownloadOptions defaults();
-    static void setDefaults(const DownloadOptions& options);
-    // Workers that have not finished yet, over the whole process.
+    // What `Download(engine, url)` uses: each engine's own, so the app (or a test) chooses once for
+    // every download of its engine.
+    static DownloadOptions& defaults(Engine& engine);
+    // Transfers that have not finished yet, over the whole process. The workers are the process's:
+    // they outlive the handles that started them (dropping a download never waits for it) and are
+    // joined when the process ends.
     static size_t runningWorkers();
 
     struct Job;

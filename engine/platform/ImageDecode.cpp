@@ -189,13 +189,9 @@ void fillMissingImage(Texture& into, int width, int height) {
     ++into.version;
 }
 
-Texture* missingImageTexture() {
-    static std::once_flag once;
-    static Texture* texture = nullptr;
-    std::call_once(once, [] {
-        texture = Assets::instance().newTexture("missing image");
-        fillMissingImage(*texture, 8, 8);
-    });
+Texture* missingImageTexture(Assets& assets) {
+    Texture* texture = assets.texture("missing image");
+    if (texture->rgba.empty()) fillMissingImage(*texture, 8, 8);
     return texture;
 }
 

@@ -21,7 +21,8 @@ inline constexpr int kMaxImageDimension = 4096;
 // squares), shown wherever an image could not be had, so the gap is visible instead of silently blank.
 void fillMissingImage(Texture& into, int width, int height);
 
-// One shared 8x8 missing-image texture for the whole process.
-Texture* missingImageTexture();
+// The 8x8 missing-image texture of an asset table (the texture named "missing image", filled with
+// the pattern on first use).
+Texture* missingImageTexture(Assets& assets);
 
 } // namespace kb

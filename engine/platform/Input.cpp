@@ -1,8 +1,7 @@
 #include "Input.h"
 
+#include "engine/core/Engine.h"
+
 namespace kb {
-InputState& input() {
-    static InputState s;
-    return s;
-}
+InputState& input(Engine& engine) { return engine.context<InputState>(); }
 } // namespace kb

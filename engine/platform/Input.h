@@ -1,6 +1,6 @@
 #pragma once
 // The input the game reads this frame, filled by the window backend (keyboard, mouse, touch,
-// gamepad, tilt sensor) or by a script. Process-wide, main thread only.
+// gamepad, tilt sensor) or by a script. Each engine has its own, main thread only.
 #include "engine/core/Math.h"
 
 #include <cstdint>
@@ -39,6 +39,9 @@ struct InputState {
     bool key(const std::string& name) const { return keysDown.count(name) > 0; }
 };
 
-InputState& input();
+class Engine;
+
+// The input of `engine`.
+InputState& input(Engine& engine);
 
 } // namespace kb

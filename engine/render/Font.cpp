@@ -1,6 +1,6 @@
 #include "Font.h"
 
-#include "engine/core/Assets.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>
@@ -27,7 +27,6 @@ namespace kb {
 namespace {
 constexpr int kSdfPadding = 6;
 constexpr float kBlockUnit = 4.0f; // block-font units to bake pixels: 12-unit lines become 48 px
-uint64_t g_nextGlyphId = 1;
 } // namespace
 
 std::vector<uint32_t> decodeUtf8(std::string_view s) {
@@ -62,10 +61,10 @@ struct Font::Impl {
     float scale = 1;
 };
 
-std::vector<std::string> Font::searchPaths() {
+std::vector<std::string> Font::searchPaths(const std::string& contentDir) {
     std::vector<std::string> p;
     if (const char* env = std::getenv("KB_FONT_DIR"); env && *env) p.emplace_back(env);
-    if (!Assets::instance().contentDir().empty()) p.push_back(Assets::instance().contentDir() + "/fonts");
+    if (!contentDir.empty()) p.push_back(contentDir + "/fonts");
     p.emplace_back("/usr/share/fonts/truetype/dejavu");
     p.emplace_back("/usr/share/fonts/dejavu");
     p.emplace_back("/usr/share/fonts/TTF");
@@ -74,9 +73,10 @@ std::vector<std::string> Font::searchPaths() {
     return p;
 }
 
-Font::Font(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
+Font::Font(const std::string& contentDir, const std::string& fileName, uint64_t firstGlyphId)
+    : m_impl(std::make_unique<Impl>()), m_nextGlyphId(firstGlyphId) {
     std::string tried;
-    for (const auto& dir : searchPaths()) {
+    for (const auto& dir : searchPaths(contentDir)) {
         std::string path = dir + "/" + fileName;
         tried += (tried.empty() ? "" : ", ") + dir;
         std::ifstream in(path, std::ios::binary);
@@ -108,19 +108,33 @@ Font::Font(const std::string& fileName) : m_impl(std::make_unique<Impl>()) {
 
 Font::~Font() = default;
 
-Font& Font::regular() {
-    static Font f("DejaVuSans.ttf");
-    return f;
+namespace {
+// The fonts of one engine, loaded when first asked for.
+struct EngineFonts {
+    explicit EngineFonts(Engine& e) : contentDir(e.assets().contentDir()) {}
+    std::string contentDir;
+    std::unique_ptr<Font> regular, bold;
+};
+// The renderer keys its atlas by glyph id: the two fonts of an engine count from far apart.
+Font& load(std::unique_ptr<Font>& slot, const std::string& contentDir, const char* file, uint64_t firstId) {
+    if (!slot) slot = std::make_unique<Font>(contentDir, file, firstId);
+    return *slot;
+}
+} // namespace
+
+Font& Font::regular(Engine& engine) {
+    auto& f = engine.context<EngineFonts>();
+    return load(f.regular, f.contentDir, "DejaVuSans.ttf", 1);
 }
 
-Font& Font::bold() {
-    static Font f("DejaVuSans-Bold.ttf");
-    return f;
+Font& Font::bold(Engine& engine) {
+    auto& f = engine.context<EngineFonts>();
+    return load(f.bold, f.contentDir, "DejaVuSans-Bold.ttf", uint64_t{1} << 40);
 }
 
 void Font::bakeBlockGlyph(Glyph& g) {
     char text[2] = {static_cast<char>(g.codepoint >= 32 && g.codepoint < 127 ? g.codepoint : '?'), 0};
-    static char buffer[64 * 200];
+    char buffer[64 * 64]; // one character takes a few dozen quads of 64 bytes at most
     int quads = stb_easy_font_print(0, 0, text, nullptr, buffer, sizeof(buffer));
     g.advance = static_cast<float>(stb_easy_font_width(text)) * kBlockUnit + kBlockUnit;
     const int pad = kSdfPadding;
@@ -143,7 +157,7 @@ const Glyph& Font::glyph(uint32_t cp) {
     if (auto it = m_glyphs.find(cp); it != m_glyphs.end()) return *it->second;
     auto g = std::make_unique<Glyph>();
     g->codepoint = cp;
-    g->id = g_nextGlyphId++;
+    g->id = m_nextGlyphId++;
     if (!m_trueType) {
         bakeBlockGlyph(*g);
     } else {

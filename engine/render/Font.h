@@ -36,13 +36,17 @@ struct TextLayout {
     int lines = 0;
 };
 
+class Engine;
+
 class Font {
 public:
-    static Font& regular();
-    static Font& bold();
-    static Font& get(bool isBold) { return isBold ? bold() : regular(); }
-    // Where the fonts are looked for, in order.
-    static std::vector<std::string> searchPaths();
+    // The fonts of `engine`: loaded on first use from its content folder's fonts/ or the system's,
+    // with their own glyph caches.
+    static Font& regular(Engine& engine);
+    static Font& bold(Engine& engine);
+    static Font& get(Engine& engine, bool isBold) { return isBold ? bold(engine) : regular(engine); }
+    // Where the fonts are looked for, in order, for a game whose content is in `contentDir`.
+    static std::vector<std::string> searchPaths(const std::string& contentDir);
 
     // True when a TrueType file was loaded; false: the block font stands in.
     bool trueType() const { return m_trueType; }
@@ -60,7 +64,8 @@ public:
     // Width of one line at `pixelSize`, no wrapping.
     float measure(std::string_view utf8, float pixelSize);
 
-    explicit Font(const std::string& fileName);
+    // Glyph ids count from `firstGlyphId`.
+    Font(const std::string& contentDir, const std::string& fileName, uint64_t firstGlyphId = 1);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -76,6 +81,7 @@ private:
     float m_bakeSize = 48;
     float m_ascent = 38, m_descent = -10, m_lineGap = 2; // bake pixels
     std::map<uint32_t, std::unique_ptr<Glyph>> m_glyphs;
+    uint64_t m_nextGlyphId;
 };
 
 // UTF-8 to code points; malformed bytes become U+FFFD.

@@ -31,15 +31,20 @@ void instanceColour(const MeshRenderer& r, float out[4]) {
 
 namespace {
 
-WheelPoseProvider& wheelProvider() {
-    static WheelPoseProvider p;
-    return p;
-}
+// An engine's wheel pose provider, kept in its context.
+struct WheelPoses {
+    WheelPoseProvider provider;
+};
 
-const MeshData* meshFor(const std::string& name) {
+// Mesh names an engine's scenes asked for that do not exist: warned about once each.
+struct UnknownMeshes {
+    std::set<std::string> warned;
+};
+
+const MeshData* meshFor(Engine& engine, const std::string& name) {
     if (const MeshData* m = MeshLibrary::find(name)) return m;
-    static std::set<std::string> warned;
-    if (warned.insert(name).second) logWarning("there is no mesh named '" + name + "'; drawn as a box");
+    if (engine.context<UnknownMeshes>().warned.insert(name).second)
+        logWarning("there is no mesh named '" + name + "'; drawn as a box");
     return MeshLibrary::find("box");
 }
 
@@ -73,22 +78,30 @@ void grow(RenderFrame& f, const MeshData* mesh, const Mat4& m, bool& first) {
 
 } // namespace
 
-void setWheelPoseProvider(WheelPoseProvider provider) { wheelProvider() = std::move(provider); }
+void setWheelPoseProvider(Engine& engine, WheelPoseProvider provider) {
+    engine.context<WheelPoses>().provider = std::move(provider);
+}
 
-void collectRenderFrame(const Engine& engine, RenderFrame& out) {
-    for (auto& b : out.batches) b.instances.clear();
-    out.mirrors.clear();
-    out.hasCamera = false;
-    out.instanceCount = 0;
-    std::map<BatchKey, size_t> index;
-    for (size_t i = 0; i < out.batches.size(); ++i) {
-        auto& b = out.batches[i];
-        index[{b.mesh, b.texture, b.transparent, b.castShadows}] = i;
+namespace {
+
+// One frame's gathering over the scene: the batches found so far (and where each is), the bounds,
+// the wheel provider of the engine.
+struct FrameCollector {
+    FrameCollector(Engine& e, RenderFrame& f) : engine(e), out(f) {
+        static const WheelPoseProvider kNoProvider;
+        const WheelPoses* poses = engine.findContext<WheelPoses>();
+        provider = poses ? &poses->provider : &kNoProvider;
+        for (auto& b : out.batches) b.instances.clear();
+        out.mirrors.clear();
+        out.hasCamera = false;
+        out.instanceCount = 0;
+        for (size_t i = 0; i < out.batches.size(); ++i) {
+            auto& b = out.batches[i];
+            index[{b.mesh, b.texture, b.transparent, b.castShadows}] = i;
+        }
     }
-    bool firstBounds = true;
-    const MeshData* wheel = MeshLibrary::find("wheel");
 
-    auto add = [&](const MeshData* mesh, const Texture* tex, bool transparent, bool shadows, const Mat4& m, const float colour[4]) {
+    void add(const MeshData* mesh, const Texture* tex, bool transparent, bool shadows, const Mat4& m, const float colour[4]) {
         BatchKey key{mesh, tex, transparent, shadows};
         auto it = index.find(key);
         size_t bi;
@@ -104,43 +117,65 @@ void collectRenderFrame(const Engine& engine, RenderFrame& out) {
         out.batches[bi].instances.push_back(d);
         ++out.instanceCount;
         grow(out, mesh, m, firstBounds);
-    };
+    }
 
-    engine.forEachLiveComponent([&](Component& c) {
-        if (!out.hasCamera) {
-            if (auto* cam = dynamic_cast<Camera*>(&c); cam && cam->isActiveAndEnabled() && !cam->gameObject().destroyPending()) {
-                out.hasCamera = true;
-                out.eye = cam->transform().position();
-                out.rotation = cam->transform().rotation();
-                out.camera.fov = cam->fov;
-                out.camera.near = cam->near;
-                out.camera.far = cam->far;
-                out.camera.clearColor = cam->clearColor;
-                out.camera.sky = cam->sky;
-                return true;
+    // The first active camera is the one the frame is seen through.
+    bool takeCamera(Component& c) {
+        auto* cam = dynamic_cast<Camera*>(&c);
+        if (!cam || !cam->isActiveAndEnabled() || cam->gameObject().destroyPending()) return false;
+        out.hasCamera = true;
+        out.eye = cam->transform().position();
+        out.rotation = cam->transform().rotation();
+        out.camera.fov = cam->fov;
+        out.camera.near = cam->near;
+        out.camera.far = cam->far;
+        out.camera.clearColor = cam->clearColor;
+        out.camera.sky = cam->sky;
+        return true;
+    }
+
+    // A car's wheel child with a renderer of its own: where the wheel provider says, if it knows
+    // (the controller steers and rolls it), else where the child is.
+    Mat4 posedWheelChild(const GameObject& obj, const Mat4& m) const {
+        if (!*provider || !obj.parent()) return m;
+        const MeshRenderer* body = obj.parent()->get<MeshRenderer>();
+        if (!body || !carGeometry(body->mesh)) return m;
+        for (size_t w = 0; w < kWheelNames.size(); ++w) {
+            WheelPose pose;
+            if (obj.name() != kWheelNames[w] || !(*provider)(*obj.parent(), static_cast<int>(w), pose)) continue;
+            Quat q = Quat::axisAngle({0, 1, 0}, pose.steerDeg) * Quat::axisAngle({1, 0, 0}, pose.spinDeg);
+            return worldMatrix(*obj.parent()) * Mat4::trs(pose.position, q, obj.transform().localScale());
+        }
+        return m;
+    }
+
+    // Wheels: where the car's wheel children are, or where the wheel provider says (a controller
+    // turns and rolls them), or at the car's own wheel positions.
+    void addCarWheels(const GameObject& obj, const MeshRenderer& r, const CarGeometry& car, const Mat4& m) {
+        static const float tyre[4] = {1, 1, 1, -1};
+        const MeshData* wheel = MeshLibrary::find("wheel");
+        Mat4 size = Mat4::scale({car.wheelWidth, car.wheelRadius * 2, car.wheelRadius * 2});
+        for (size_t w = 0; w < 4; ++w) {
+            GameObject* child = obj.findChild(kWheelNames[w]);
+            WheelPose pose;
+            if (!child && *provider && (*provider)(obj, static_cast<int>(w), pose)) {
+                Quat q = Quat::axisAngle({0, 1, 0}, pose.steerDeg) * Quat::axisAngle({1, 0, 0}, pose.spinDeg);
+                add(wheel, nullptr, false, r.castShadows, m * Mat4::trs(pose.position, q, {1, 1, 1}) * size, tyre);
+            } else if (child) {
+                if (!child->activeSelf() || child->get<MeshRenderer>()) continue;
+                add(wheel, nullptr, false, r.castShadows, worldMatrix(*child) * size, tyre);
+            } else {
+                add(wheel, nullptr, false, r.castShadows, m * Mat4::translation(car.wheels[w]) * size, tyre);
             }
         }
-        auto* r = dynamic_cast<MeshRenderer*>(&c);
-        if (!r || !r->isActiveAndEnabled() || r->gameObject().destroyPending()) return true;
-        const GameObject& obj = r->gameObject();
-        const MeshData* mesh = meshFor(r->mesh);
-        Mat4 m = worldMatrix(obj);
-        // A car's wheel child with a renderer of its own: where the wheel provider says, if it
-        // knows (the controller steers and rolls it), else where the child is.
-        if (const WheelPoseProvider& provider = wheelProvider(); provider && obj.parent()) {
-            const MeshRenderer* body = obj.parent()->get<MeshRenderer>();
-            if (body && carGeometry(body->mesh)) {
-                for (size_t w = 0; w < kWheelNames.size(); ++w) {
-                    WheelPose pose;
-                    if (obj.name() != kWheelNames[w] || !provider(*obj.parent(), static_cast<int>(w), pose)) continue;
-                    Quat q = Quat::axisAngle({0, 1, 0}, pose.steerDeg) * Quat::axisAngle({1, 0, 0}, pose.spinDeg);
-                    m = worldMatrix(*obj.parent()) * Mat4::trs(pose.position, q, obj.transform().localScale());
-                    break;
-                }
-            }
-        }
+    }
+
+    void addRenderer(const MeshRenderer& r) {
+        const GameObject& obj = r.gameObject();
+        const MeshData* mesh = meshFor(engine, r.mesh);
+        Mat4 m = posedWheelChild(obj, worldMatrix(obj));
         float colour[4];
-        instanceColour(*r, colour);
+        instanceColour(r, colour);
         if (auto* mirror = obj.get<PlanarMirror>(); mirror && mirror->isActiveAndEnabled()) {
             MirrorDraw md;
             md.mirror = mirror;
@@ -150,31 +185,29 @@ void collectRenderFrame(const Engine& engine, RenderFrame& out) {
             md.normal = m.transformVector({0, 1, 0}).normalized();
             out.mirrors.push_back(md);
             grow(out, mesh, m, firstBounds);
-            return true;
+            return;
         }
-        const Texture* tex = (r->mainTexture && !r->mainTexture->rgba.empty()) ? r->mainTexture : nullptr;
+        const Texture* tex = (r.mainTexture && !r.mainTexture->rgba.empty()) ? r.mainTexture : nullptr;
         bool transparent = colour[3] >= 0 && colour[3] < 0.99f;
-        add(mesh, tex, transparent, r->castShadows && !mesh->flat, m, colour);
-        if (const CarGeometry* car = carGeometry(r->mesh)) {
-            // Wheels: where the car's wheel children are, or where the wheel provider says (a
-            // controller turns and rolls them), or at the car's own wheel positions.
-            static const float tyre[4] = {1, 1, 1, -1};
-            Mat4 size = Mat4::scale({car->wheelWidth, car->wheelRadius * 2, car->wheelRadius * 2});
-            const WheelPoseProvider& provider = wheelProvider();
-            for (size_t w = 0; w < 4; ++w) {
-                GameObject* child = obj.findChild(kWheelNames[w]);
-                WheelPose pose;
-                if (!child && provider && provider(obj, static_cast<int>(w), pose)) {
-                    Quat q = Quat::axisAngle({0, 1, 0}, pose.steerDeg) * Quat::axisAngle({1, 0, 0}, pose.spinDeg);
-                    add(wheel, nullptr, false, r->castShadows, m * Mat4::trs(pose.position, q, {1, 1, 1}) * size, tyre);
-                } else if (child) {
-                    if (!child->activeSelf() || child->get<MeshRenderer>()) continue;
-                    add(wheel, nullptr, false, r->castShadows, worldMatrix(*child) * size, tyre);
-                } else {
-                    add(wheel, nullptr, false, r->castShadows, m * Mat4::translation(car->wheels[w]) * size, tyre);
-                }
-            }
-        }
+        add(mesh, tex, transparent, r.castShadows && !mesh->flat, m, colour);
+        if (const CarGeometry* car = carGeometry(r.mesh)) addCarWheels(obj, r, *car, m);
+    }
+
+    Engine& engine;
+    RenderFrame& out;
+    const WheelPoseProvider* provider = nullptr;
+    std::map<BatchKey, size_t> index;
+    bool firstBounds = true;
+};
+
+} // namespace
+
+void collectRenderFrame(Engine& engine, RenderFrame& out) {
+    FrameCollector collect(engine, out);
+    engine.forEachLiveComponent([&](Component& c) {
+        if (!out.hasCamera && collect.takeCamera(c)) return true;
+        auto* r = dynamic_cast<MeshRenderer*>(&c);
+        if (r && r->isActiveAndEnabled() && !r->gameObject().destroyPending()) collect.addRenderer(*r);
         return true;
     });
     // Empty batches (from an earlier frame) are dropped so the batch count is this frame's.

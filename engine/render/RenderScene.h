@@ -59,10 +59,11 @@ struct WheelPose {
     float spinDeg = 0;  // about the axle, growing as the car rolls forward
 };
 using WheelPoseProvider = std::function<bool(const GameObject& car, int wheelIndex, WheelPose& pose)>;
-void setWheelPoseProvider(WheelPoseProvider provider);
+// The provider of `engine` (null: none).
+void setWheelPoseProvider(Engine& engine, WheelPoseProvider provider);
 
 // Fills `out` from the scene (reusing its storage).
-void collectRenderFrame(const Engine& engine, RenderFrame& out);
+void collectRenderFrame(Engine& engine, RenderFrame& out);
 
 // The object's world matrix (parents' transforms applied in order).
 Mat4 worldMatrix(const GameObject& obj);

@@ -35,11 +35,12 @@ public:
     TouchLayout currentLayout() const;
     static void describe(ClassBuilder<TouchControls>& c);
 
-    // Where the player's scheme comes from (the app connects the vehicle package's setting).
-    static void setLayoutSource(std::function<int()> source);
+    // Where the player's scheme comes from in `engine` (the app connects the vehicle package's
+    // setting).
+    static void setLayoutSource(Engine& engine, std::function<int()> source);
     // Receives the widgets' state once a frame (also when no controls are shown: all released).
-    static void setOutputSink(std::function<void(const TouchControlsOutput&)> sink);
-    static void publish(const TouchControlsOutput& out);
+    static void setOutputSink(Engine& engine, std::function<void(const TouchControlsOutput&)> sink);
+    static void publish(Engine& engine, const TouchControlsOutput& out);
 };
 
 } // namespace kb

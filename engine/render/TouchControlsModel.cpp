@@ -1,5 +1,7 @@
 #include "TouchControlsModel.h"
 
+#include "engine/core/Engine.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,10 +16,7 @@ bool inRect(const Rect& r, Vec2 p, float grow) {
 bool usesPedals(TouchLayout l) { return l != TouchLayout::Joystick; }
 } // namespace
 
-TouchControlsModel& TouchControlsModel::instance() {
-    static TouchControlsModel m;
-    return m;
-}
+TouchControlsModel& TouchControlsModel::of(Engine& engine) { return engine.context<TouchControlsModel>(); }
 
 const UiElement* TouchControlsModel::shown(const UiLayout& layout, const TouchControls** controls) {
     for (const UiElement& e : layout.elements()) {
@@ -85,7 +84,7 @@ void TouchControlsModel::update(const UiLayout& layout, const std::vector<HeldPo
         m_grabs.clear();
         m_passedOver.clear();
         m_out = {};
-        TouchControls::publish(m_out);
+        TouchControls::publish(m_engine, m_out);
         return;
     }
     TouchLayout l = c->currentLayout();
@@ -155,7 +154,7 @@ void TouchControlsModel::update(const UiLayout& layout, const std::vector<HeldPo
     }
     out.wheelAngle = l == TouchLayout::Wheel ? wheel : 0.0f;
     m_out = out;
-    TouchControls::publish(m_out);
+    TouchControls::publish(m_engine, m_out);
 }
 
 void TouchControlsModel::reset() {

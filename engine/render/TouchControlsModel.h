@@ -1,8 +1,8 @@
 #pragma once
-// The state of the on-screen controls between frames: which finger (or the mouse) holds which
-// widget, the wheel's turn, the stick's offset. The platform offers it new presses (widgetAt)
-// and, once a frame, every press it holds (update); the renderer draws it. Headless and
-// deterministic, so tests drive it with made-up presses.
+// The state of an engine's on-screen controls between frames: which finger (or the mouse) holds
+// which widget, the wheel's turn, the stick's offset. The platform offers it new presses
+// (widgetAt) and, once a frame, every press it holds (update); the renderer draws it. Headless
+// and deterministic, so tests drive it with made-up presses. One per engine.
 #include "TouchControls.h"
 #include "UiLayout.h"
 #include "UiPainter.h"
@@ -22,7 +22,8 @@ class TouchControlsModel {
 public:
     enum Widget { None = -1, LeftButton, RightButton, BrakePedal, GasPedal, Wheel, Stick };
 
-    static TouchControlsModel& instance();
+    static TouchControlsModel& of(Engine& engine);
+    explicit TouchControlsModel(Engine& engine) : m_engine(engine) {}
 
     // The shown controls this frame (first active, enabled TouchControls laid out), or null.
     static const UiElement* shown(const UiLayout& layout, const TouchControls** controls = nullptr);
@@ -53,6 +54,7 @@ private:
         Widget widget;
         float lastAngle; // wheel: the pointer's angle last frame, degrees
     };
+    Engine& m_engine;
     std::map<int64_t, Grab> m_grabs;
     std::set<int64_t> m_passedOver; // held, but went down off the widgets: never grab
     TouchControlsOutput m_out;

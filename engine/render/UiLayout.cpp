@@ -10,10 +10,7 @@
 
 namespace kb {
 
-UiPointerState& uiPointer() {
-    static UiPointerState s;
-    return s;
-}
+UiPointerState& uiPointer(Engine& engine) { return engine.context<UiPointerState>(); }
 
 float UiLayout::canvasScale(int w, int h, float refW, float refH) {
     if (refW <= 0 || refH <= 0 || w <= 0 || h <= 0) return 1;

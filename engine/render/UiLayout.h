@@ -24,15 +24,15 @@ struct UiElement {
     int depth = 0;      // 0 for the canvas object itself
 };
 
-// The pointer's effect on the UI, kept between frames by the platform and read by the renderer
-// for the hover and pressed looks.
+// The pointer's effect on an engine's UI, kept between frames by the platform and read by the
+// renderer for the hover and pressed looks.
 struct UiPointerState {
     Ref<GameObject> hovered;
     Ref<GameObject> pressed;
     // The keyboard or a gamepad moved the selection last: the selected element shows a ring.
     bool keyboardFocus = false;
 };
-UiPointerState& uiPointer();
+UiPointerState& uiPointer(Engine& engine);
 
 class UiLayout {
 public:

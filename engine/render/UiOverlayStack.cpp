@@ -1,13 +1,12 @@
 #include "UiOverlayStack.h"
 
+#include "engine/core/Engine.h"
+
 #include <algorithm>
 
 namespace kb {
 
-UiOverlayStack& UiOverlayStack::instance() {
-    static UiOverlayStack s;
-    return s;
-}
+UiOverlayStack& UiOverlayStack::of(Engine& engine) { return engine.context<UiOverlayStack>(); }
 
 void UiOverlayStack::add(std::shared_ptr<UiOverlay> overlay) {
     if (overlay && std::find(m_overlays.begin(), m_overlays.end(), overlay) == m_overlays.end())

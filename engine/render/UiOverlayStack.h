@@ -1,6 +1,6 @@
 #pragma once
-// The overlays drawn over every canvas, bottom first. Process-wide, main thread only: the
-// renderer draws them and the platform offers them each press first (top first).
+// The overlays drawn over every canvas of an engine, bottom first. One per engine, main thread
+// only: the renderer draws them and the platform offers them each press first (top first).
 #include "UiPainter.h"
 
 #include <memory>
@@ -8,9 +8,11 @@
 
 namespace kb {
 
+class Engine;
+
 class UiOverlayStack {
 public:
-    static UiOverlayStack& instance();
+    static UiOverlayStack& of(Engine& engine);
     void add(std::shared_ptr<UiOverlay> overlay);
     void remove(const UiOverlay* overlay);
     void clear() { m_overlays.clear(); }

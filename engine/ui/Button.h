@@ -16,4 +16,9 @@ public:
     static void describe(ClassBuilder<Button>& c);
 };
 
+// The first visible, interactable button of `engine` (in creation order) whose onClick calls
+// `method`, and, when `objectName` is given, whose object has that name: what a player looking for
+// "the play button" would press, whatever the screen's layout calls it.
+Button* findButtonBoundTo(Engine& engine, std::string_view method, std::string_view objectName = {});
+
 } // namespace kb

@@ -81,10 +81,9 @@ void Toggle::setIsOn(bool on) {
 }
 
 namespace {
-Ref<GameObject>& selection() {
-    static Ref<GameObject> s;
-    return s;
-}
+struct Selection {
+    Ref<GameObject> object;
+};
 
 bool takesPointer(const GameObject& obj) {
     if (auto* img = obj.get<Image>(); img && img->enabled() && img->raycastTarget) return true;
@@ -155,8 +154,8 @@ bool pressableByKey(const Button* b, const std::string& key) {
 }
 } // namespace
 
-GameObject* EventSystem::currentSelected() { return selection().get(); }
-void EventSystem::setSelected(GameObject* obj) { selection() = obj; }
+GameObject* EventSystem::currentSelected(Engine& engine) { return engine.context<Selection>().object.get(); }
+void EventSystem::setSelected(Engine& engine, GameObject* obj) { engine.context<Selection>().object = obj; }
 
 bool EventSystem::click(GameObject& obj) {
     if (!obj.activeInHierarchy() || obj.destroyPending()) return false;
@@ -166,25 +165,23 @@ bool EventSystem::click(GameObject& obj) {
     if (obj.engine().sceneChangePending() && !obj.persistent()) return false;
     if (auto* b = obj.get<Button>(); b && b->enabled()) {
         if (!b->interactable) return false;
-        setSelected(&obj);
+        setSelected(obj.engine(), &obj);
         invokeAll(b->onClick);
         return true;
     }
     if (auto* t = obj.get<Toggle>(); t && t->enabled()) {
         if (!t->interactable) return false;
-        setSelected(&obj);
+        setSelected(obj.engine(), &obj);
         t->setIsOn(!t->isOn());
         return true;
     }
     return false;
 }
 
-bool EventSystem::pressKey(const std::string& key) {
-    Engine* e = Engine::current();
-    if (!e) return false;
-    const DrawOrder order(*e);
+bool EventSystem::pressKey(Engine& engine, const std::string& key) {
+    const DrawOrder order(engine);
     if (key == "return" || key == "enter" || key == "keypad enter") {
-        if (GameObject* sel = currentSelected(); sel && order.reachable(*sel) && click(*sel)) return true;
+        if (GameObject* sel = currentSelected(engine); sel && order.reachable(*sel) && click(*sel)) return true;
     }
     // The topmost button with this key on the topmost panel; buttons that are not drawn come last.
     for (size_t i = order.objects.size(); i-- > order.modalFrom;) {
@@ -192,7 +189,7 @@ bool EventSystem::pressKey(const std::string& key) {
         if (pressableByKey(g.get<Button>(), key)) return click(g);
     }
     Button* found = nullptr;
-    e->forEachLiveComponent([&](Component& c) {
+    engine.forEachLiveComponent([&](Component& c) {
         auto* b = dynamic_cast<Button*>(&c);
         if (pressableByKey(b, key) && std::find(order.objects.begin(), order.objects.end(), &b->gameObject()) ==
                                           order.objects.end())
@@ -200,6 +197,22 @@ bool EventSystem::pressKey(const std::string& key) {
         return found == nullptr;
     });
     return found && click(found->gameObject());
+}
+
+Button* findButtonBoundTo(Engine& engine, std::string_view method, std::string_view objectName) {
+    Button* found = nullptr;
+    engine.forEachLiveComponent([&](Component& c) {
+        auto* b = dynamic_cast<Button*>(&c);
+        if (!b || !b->enabled() || !b->interactable) return true;
+        if (!objectName.empty() && b->gameObject().name() != objectName) return true;
+        for (auto& call : b->onClick)
+            if (call.method == method) {
+                found = b;
+                return false;
+            }
+        return true;
+    });
+    return found;
 }
 
 void registerUiTypes() {

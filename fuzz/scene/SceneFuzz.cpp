@@ -20,11 +20,11 @@ struct Setup {
         kb::registerAudioTypes();
         kb::registerRenderTypes();
         // A generator that refuses, and one that echoes its args: both paths of {"generate": ...}.
-        kb::registerSceneGenerator("refuse", [](const nlohmann::json&, std::string& error) {
+        kb::registerSceneGenerator("refuse", [](const nlohmann::json&, const std::string&, std::string& error) {
             error = "refused";
             return nlohmann::json();
         });
-        kb::registerSceneGenerator("echo", [](const nlohmann::json& args, std::string&) { return args; });
+        kb::registerSceneGenerator("echo", [](const nlohmann::json& args, const std::string&, std::string&) { return args; });
     }
 };
 } // namespace

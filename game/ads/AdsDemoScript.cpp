@@ -35,7 +35,10 @@ struct AdsDemoScript::Impl {
 
 namespace {
 
-Ref<AdsDemoScript> g_instance;
+// The ad manager an engine has recorded (one engine is the game's process): none at first.
+struct Recorded {
+    Ref<AdsDemoScript> manager;
+};
 
 constexpr std::string_view kMenuControllerType = "MenuController";
 constexpr std::string_view kLevelControllerType = "finishscript";
@@ -59,12 +62,12 @@ std::function<void(sdk::ShowResult)> boundResult(const std::weak_ptr<AdsDemoScri
     };
 }
 
-bool inMainMenu() { return activeSceneName() == state::kMainMenu; }
+bool inMainMenu(const Engine& e) { return e.activeSceneName() == state::kMainMenu; }
 
 // The controller is looked up by its registered type name at the moment of the event; game/ads
 // knows neither the menu's nor the level's classes. None there: nothing is called.
-void callController(std::string_view type, std::string_view method) {
-    if (Component* c = engine().findObjectOfType(type)) c->call(method);
+void callController(Engine& e, std::string_view type, std::string_view method) {
+    if (Component* c = e.findObjectOfType(type)) c->call(method);
 }
 
 // A double as .NET prints it by default: the shortest text that reads back the same.
@@ -104,13 +107,14 @@ const std::string kHideAts = repeat('@', 27);
 // ---- life cycle ----
 
 AdsDemoScript* AdsDemoScript::Instance() {
-    if (AdsDemoScript* s = g_instance.get())
-        if (!s->gameObject().destroyPending()) return s;
     Engine* e = Engine::current();
     if (!e) return nullptr;
+    Ref<AdsDemoScript>& recorded = e->context<Recorded>().manager;
+    if (AdsDemoScript* s = recorded.get())
+        if (!s->gameObject().destroyPending()) return s;
     AdsDemoScript* found = e->findObjectOfType<AdsDemoScript>();
     if (found) {
-        g_instance = found;
+        recorded = found;
         e->dontDestroyOnLoad(&found->gameObject());
     }
     return found;
@@ -125,8 +129,9 @@ void AdsDemoScript::awake() {
     m_impl->self = this;
     TestIds = false;
     // A second ad manager (a copy, a scene loaded twice) is neither recorded nor removed.
-    if (!g_instance) {
-        g_instance = this;
+    Ref<AdsDemoScript>& recorded = engine().context<Recorded>().manager;
+    if (!recorded) {
+        recorded = this;
         dontDestroyOnLoad(&gameObject());
     }
 }
@@ -141,7 +146,7 @@ void AdsDemoScript::start() {
 
     sdk::MobileAds::initialize(mobileAdsAppId);
 
-    rewardBasedVideo = sdk::RewardBasedVideoAd::instance();
+    rewardBasedVideo = sdk::RewardBasedVideoAd::of(engine());
     std::weak_ptr<Impl> w = m_impl;
     auto& subs = m_impl->rewardedSubscriptions;
     subs.push_back(
@@ -340,7 +345,7 @@ void AdsDemoScript::RequestInterstitial() {
 }
 
 void AdsDemoScript::RequestRewardBasedVideo() {
-    if (!rewardBasedVideo) rewardBasedVideo = sdk::RewardBasedVideoAd::instance();
+    if (!rewardBasedVideo) rewardBasedVideo = sdk::RewardBasedVideoAd::of(engine());
     rewardBasedVideo->loadAd(CreateAdRequest(), std::string(build::kRewardedVideoUnitId));
 }
 
@@ -392,14 +397,14 @@ void AdsDemoScript::ShowRewardBasedVideo() {
 }
 
 void AdsDemoScript::routeReward() {
-    if (inMainMenu())
-        callController(kMenuControllerType, "FinishResultOfRewardMainMenu");
+    if (inMainMenu(engine()))
+        callController(engine(), kMenuControllerType, "FinishResultOfRewardMainMenu");
     else
-        callController(kLevelControllerType, "RewardedvideoResult");
+        callController(engine(), kLevelControllerType, "RewardedvideoResult");
 }
 
 void AdsDemoScript::routeAbandoned() {
-    if (!inMainMenu()) callController(kLevelControllerType, "FailedCanvasShow");
+    if (!inMainMenu(engine())) callController(engine(), kLevelControllerType, "FailedCanvasShow");
 }
 
 // ---- banner handlers: log only ----

@@ -6,7 +6,7 @@
 namespace kb::game {
 
 void Rendeingonline::start() {
-    m_download = Download(url);
+    m_download = Download(engine(), url);
     m_stage = Stage::Waiting;
 }
 
@@ -25,11 +25,11 @@ void Rendeingonline::onDestroy() {
 
 void Rendeingonline::applyDownloaded() {
     const DownloadResult& r = m_download.result();
-    Texture* shown = missingImageTexture();
+    Texture* shown = missingImageTexture(engine().assets());
     if (!r.ok) {
         logWarning("Rendeingonline: downloading " + url + " failed: " + r.error + "; showing the missing-image texture");
     } else {
-        Texture* fetched = Assets::instance().newTexture("downloaded " + url);
+        Texture* fetched = engine().assets().newTexture("downloaded " + url);
         if (decodeImage(r.bytes.data(), r.bytes.size(), *fetched, "the download of " + url)) shown = fetched;
     }
     if (auto* own = gameObject().get<MeshRenderer>()) own->mainTexture = shown;
@@ -38,7 +38,7 @@ void Rendeingonline::applyDownloaded() {
 
 void Rendeingonline::applyShipped() {
     // Starts as the missing-image pattern, so shipped bytes that fail to decode still show as a gap.
-    Texture* shipped = Assets::instance().newTexture("shipped image");
+    Texture* shipped = engine().assets().newTexture("shipped image");
     fillMissingImage(*shipped, 4, 4);
     if (imageTA) {
         // On failure the decoder has said why, and the pattern stays.

@@ -57,7 +57,7 @@ AutopilotDriver& installAutopilot(Engine& engine, autopilot::AutopilotOptions op
 }
 
 void AutopilotDriver::release() {
-    if (m_wrote) input().driveOverride.reset();
+    if (m_wrote) input(m_engine).driveOverride.reset();
     m_wrote = false;
 }
 
@@ -159,7 +159,7 @@ void AutopilotDriver::platformEvents() {
         cmd = m_pilot->drive(poseOf(*car, *level->LevelObj), controller ? controller->speed() : 0,
                              m_engine.deltaTime());
     }
-    input().driveOverride = cmd;
+    input(m_engine).driveOverride = cmd;
     m_wrote = true;
 }
 

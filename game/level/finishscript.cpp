@@ -433,7 +433,7 @@ void finishscript::MusicSpriteChecfFun() {
 }
 
 void finishscript::ChecCurrentControl() {
-    ControlScheme scheme = VehicleSettings::mobileInputType();
+    ControlScheme scheme = VehicleSettings::of(engine()).mobileInputType();
     if (scheme == ControlScheme::Gyro) {
         log("gyo" + kStars);
         setSprite(TiltButton, TiltYellowSprite);
@@ -459,7 +459,7 @@ void finishscript::ChangeControls(std::string ControlName) {
     click();
     for (const SchemeButton& b : kSchemeButtons) {
         if (b.name != ControlName) continue;
-        VehicleSettings::setMobileInputType(b.scheme);
+        VehicleSettings::of(engine()).setMobileInputType(b.scheme);
         setSprite(TiltButton, b.scheme == ControlScheme::Gyro ? TiltYellowSprite : TiltORignal);
         setSprite(TouchButton, b.scheme == ControlScheme::TouchScreen ? TouchYellowSprite : TouchORignal);
         setSprite(SteerButton, b.scheme == ControlScheme::SteeringWheel ? SteerYellowSprite : SteerORignal);

@@ -177,17 +177,17 @@ void MenuController::shareText() {
 
 void MenuController::MoreGames() {
     click();
-    openURL(build::developerPageUrl());
+    openURL(engine(), build::developerPageUrl());
 }
 
 void MenuController::PrivacyPolicy() {
     click();
-    openURL(build::privacyPolicyUrl());
+    openURL(engine(), build::privacyPolicyUrl());
 }
 
 void MenuController::Rate_us() {
     click();
-    openURL(build::storeListingUrl());
+    openURL(engine(), build::storeListingUrl());
 }
 
 void MenuController::SceneDelay() { loadSceneAsync(std::string(state::kMainMenu)); }
@@ -249,7 +249,7 @@ void MenuController::MusicChangeButtonClick() { changeButtonClick(state::kMusic,
 // ---- control scheme ----------------------------------------------------------------------------------
 
 void MenuController::ChecCurrentControl() {
-    ControlScheme scheme = VehicleSettings::mobileInputType();
+    ControlScheme scheme = VehicleSettings::of(engine()).mobileInputType();
     if (scheme == ControlScheme::Gyro) {
         kb::log("gyo" + kStars);
         setSprite(TiltButton, TiltYellowSprite);
@@ -275,7 +275,7 @@ void MenuController::ChangeControls(std::string ControlName) {
     click();
     for (const SchemeButton& b : kSchemeButtons)
         if (b.name == ControlName) {
-            VehicleSettings::setMobileInputType(b.scheme);
+            VehicleSettings::of(engine()).setMobileInputType(b.scheme);
             break;
         }
     ChecCurrentControl();

@@ -44,7 +44,7 @@ void levenew::start() {
         ads.ShowHideBannerBottom("hide");
         ads.ShowHideBannerTopLeft("hide");
     });
-    AudioListener::setPaused(false);
+    AudioListener::setPaused(engine(), false);
     if (store.getInt(state::kLevelOff) == state::kDeepLinkPending)
         store.setInt(state::kLevelOff, state::kDeepLinkConsumed);
     Clearupto = store.getInt(state::kClear);
@@ -70,7 +70,7 @@ void levenew::levelclickall() {
         ads.ShowHideRectangleBottomLeft("show");
         ads.ShowHideBannerTop("show");
     });
-    GameObject* pressed = EventSystem::currentSelected();
+    GameObject* pressed = EventSystem::currentSelected(engine());
     std::optional<int32_t> chosen = pressed ? levelFromName(pressed->name()) : std::nullopt;
     if (!chosen) {
         // A scene with a badly named button: the grid stays, and its loading indicator goes again

@@ -10,7 +10,10 @@ std::optional<std::string> gameController::extraMessage;
 bool gameController::requiresUserPrivacyConsent = false;
 
 namespace {
-Ref<gameController> g_instance;
+// The controller an engine has recorded (one engine is the game's process): none at first.
+struct Recorded {
+    Ref<gameController> controller;
+};
 
 const char* trueFalse(bool b) { return b ? "True" : "False"; }
 
@@ -21,13 +24,14 @@ bool hasKey(const std::optional<sdk::PushDictionary>& data, const char* key) {
 } // namespace
 
 gameController* gameController::Instance() {
-    if (gameController* c = g_instance.get())
-        if (!c->gameObject().destroyPending()) return c;
     Engine* e = Engine::current();
     if (!e) return nullptr;
+    Ref<gameController>& recorded = e->context<Recorded>().controller;
+    if (gameController* c = recorded.get())
+        if (!c->gameObject().destroyPending()) return c;
     gameController* found = e->findObjectOfType<gameController>();
     if (found) {
-        g_instance = found;
+        recorded = found;
         e->dontDestroyOnLoad(&found->gameObject());
     }
     return found;

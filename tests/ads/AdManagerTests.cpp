@@ -27,7 +27,7 @@ TEST_F(AdManagerTest, TheStartInitialisesBothSdksSubscribesOnceAndLoadsTheReward
     EXPECT_TRUE(net().videoInitialized());
     EXPECT_EQ(net().videoGameId(), game::build::kVideoAdsGameId) << "the build's id, not the scene's";
     EXPECT_FALSE(net().videoTestMode());
-    ASSERT_EQ(m_ads->rewardBasedVideo, sdk::RewardBasedVideoAd::instance());
+    ASSERT_EQ(m_ads->rewardBasedVideo, sdk::RewardBasedVideoAd::of(eng()));
     auto& rv = *m_ads->rewardBasedVideo;
     for (size_t n :
          {rv.onAdLoaded().handlerCount(), rv.onAdFailedToLoad().handlerCount(),

@@ -63,7 +63,7 @@ protected:
             std::string selectedAtClick;
             void Press() {
                 ++clicks;
-                auto* sel = EventSystem::currentSelected();
+                auto* sel = EventSystem::currentSelected(engine());
                 selectedAtClick = sel ? sel->name() : "";
                 kb::log("pressed at " + std::to_string(engine().frameCount()));
             }
@@ -82,7 +82,7 @@ protected:
         std::string error;
         auto actions = app::parseScript(script, error);
         ASSERT_TRUE(actions) << error;
-        auto player = std::make_unique<app::ScriptPlayer>(std::move(*actions));
+        auto player = std::make_unique<app::ScriptPlayer>(eng(), std::move(*actions));
         m_player = player.get();
         eng().addSystem(std::move(player));
         eng().stepFrames(frames);
@@ -93,7 +93,7 @@ protected:
 TEST_F(ScriptRun, AClickRunsTheBoundMethodAtItsFrameWithTheButtonSelected) {
     run("5 click Play\n", 8);
     EXPECT_TRUE(m_log.contains("pressed at 5"));
-    EXPECT_EQ(EventSystem::currentSelected(), eng().find("Play"));
+    EXPECT_EQ(EventSystem::currentSelected(eng()), eng().find("Play"));
     EXPECT_EQ(m_player->failures(), 0);
 }
 
@@ -102,9 +102,9 @@ TEST_F(ScriptRun, PathsKeysAndTogglesGoThroughThePlayersPath) {
     EXPECT_TRUE(m_log.contains("pressed at 2"));
     EXPECT_TRUE(m_log.contains("pressed at 3")) << "escape is the button's hotkey";
     EXPECT_FALSE(eng().find("Sound")->get<Toggle>()->isOn());
-    ASSERT_TRUE(input().driveOverride.has_value());
-    EXPECT_FLOAT_EQ(input().driveOverride->steer, -1);
-    input().driveOverride.reset();
+    ASSERT_TRUE(input(eng()).driveOverride.has_value());
+    EXPECT_FLOAT_EQ(input(eng()).driveOverride->steer, -1);
+    input(eng()).driveOverride.reset();
 }
 
 TEST_F(ScriptRun, ANameWithNoObjectIsReportedWithItsLine) {

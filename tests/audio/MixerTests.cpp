@@ -100,8 +100,8 @@ protected:
     void SetUp() override {
         registerAudioTypes();
         test::SceneFixture::SetUp();
-        AudioMixer::install(&mixer);
-        AudioListener::setPaused(false);
+        AudioMixer::install(eng(), &mixer);
+        AudioListener::setPaused(eng(), false);
         a = eng().createObject("A")->add<AudioSource>();
         b = eng().createObject("B")->add<AudioSource>();
         tone.name = "tone";
@@ -110,8 +110,8 @@ protected:
         blip.samples.assign(4410, 0.25f);
     }
     void TearDown() override {
-        AudioListener::setPaused(false);
-        AudioMixer::install(nullptr);
+        // The mixer goes before the engine and its sources: take it out first.
+        AudioMixer::install(eng(), nullptr);
     }
     // Mean level of the next `frames` frames (left channel).
     float hear(int frames = 441) {
@@ -167,11 +167,11 @@ TEST_F(Mixer, BothPausesHoldEverythingWhereItIs) {
     a->play();
     hear(4410);
     double at = mixer.position(*a);
-    AudioListener::setPaused(true);
+    AudioListener::setPaused(eng(), true);
     EXPECT_TRUE(mixer.paused());
     EXPECT_EQ(hear(), 0.0f);
     EXPECT_DOUBLE_EQ(mixer.position(*a), at);
-    AudioListener::setPaused(false);
+    AudioListener::setPaused(eng(), false);
     mixer.setSuspended(true);
     EXPECT_EQ(hear(), 0.0f);
     EXPECT_DOUBLE_EQ(mixer.position(*a), at);
@@ -235,23 +235,25 @@ TEST_F(Mixer, ManyLoudSoundsAtOnceStayWithinRange) {
 TEST(SdlAudioDevice, TheDummyDriverOpensAndInstallsTheMixer) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     registerAudioTypes();
+    Engine engine;
     std::string error;
-    auto audio = SdlAudio::open(error);
+    auto audio = SdlAudio::open(engine, error);
     ASSERT_TRUE(audio) << error;
     EXPECT_EQ(audio->driver(), "dummy");
-    EXPECT_EQ(AudioMixer::installed(), &audio->mixer());
-    EXPECT_FALSE(Assets::instance().clip("music")->samples.empty()) << "the game's clips are made at start";
+    EXPECT_EQ(AudioMixer::installed(engine), &audio->mixer());
+    EXPECT_FALSE(engine.assets().clip("music")->samples.empty()) << "the game's clips are made at start";
     audio.reset();
-    EXPECT_EQ(AudioMixer::installed(), nullptr);
+    EXPECT_EQ(AudioMixer::installed(engine), nullptr);
 }
 
 TEST(SdlAudioDevice, NoDeviceMeansNoSoundNotACrash) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Engine engine;
     std::string error;
-    auto audio = SdlAudio::open(error);
+    auto audio = SdlAudio::open(engine, error);
     EXPECT_FALSE(audio);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(AudioMixer::installed(), nullptr);
+    EXPECT_EQ(AudioMixer::installed(engine), nullptr);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 

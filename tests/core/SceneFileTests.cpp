@@ -166,11 +166,11 @@ TEST_F(SceneTest, AClickSelectsTheButtonThenRunsItsCallsWithTheirArgument) {
         static void describe(ClassBuilder<Reader>&) {}
     };
     EXPECT_TRUE(EventSystem::click(*eng().find("7")));
-    EXPECT_EQ(EventSystem::currentSelected(), eng().find("7"));
+    EXPECT_EQ(EventSystem::currentSelected(eng()), eng().find("7"));
     EXPECT_TRUE(m_log.contains("u.say tilt"));
     EXPECT_EQ(eng().find("ctrl")->get<Recorder>()->hits, 1);
     EXPECT_FALSE(EventSystem::click(*eng().find("locked")));
-    EXPECT_EQ(EventSystem::currentSelected(), eng().find("7")) << "a locked button does not take the selection";
+    EXPECT_EQ(EventSystem::currentSelected(eng()), eng().find("7")) << "a locked button does not take the selection";
     EXPECT_EQ(eng().find("ctrl")->get<Recorder>()->hits, 1);
 }
 

@@ -2,6 +2,7 @@
 #include "PngWriter.h"
 #include "tests/support/Waiting.h"
 
+#include "engine/core/Engine.h"
 #include "engine/platform/Download.h"
 
 #include <gtest/gtest.h>
@@ -143,14 +144,13 @@ TEST_F(DownloadTest, AnEmptyHandleIsDoneAndFailed) {
     EXPECT_EQ(d.url(), "");
 }
 
-TEST_F(DownloadTest, ProcessDefaultsApplyToDownloadsStartedWithoutOptions) {
-    DownloadOptions before = Download::defaults();
+TEST_F(DownloadTest, TheEnginesDefaultsApplyToDownloadsStartedWithoutOptions) {
+    Engine engine;
     DownloadOptions o = quick();
     o.maxBytes = 10;
-    Download::setDefaults(o);
-    Download d(server.url("/image.png"));
+    Download::defaults(engine) = o;
+    Download d(engine, server.url("/image.png"));
     ASSERT_TRUE(pollUntil([&] { return d.isDone(); }));
-    Download::setDefaults(before);
     EXPECT_FALSE(d.result().ok);
     EXPECT_NE(d.result().error.find("larger than the limit of 10 bytes"), std::string::npos) << d.result().error;
 }

@@ -1,6 +1,7 @@
 #include "PngWriter.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Engine.h"
 #include "engine/platform/ImageDecode.h"
 
 #include <gtest/gtest.h>
@@ -140,8 +141,9 @@ TEST(MissingImage, IsACheckerboardOfTwoPixelSquares) {
         }
     EXPECT_NE(at(0, 0)[1], at(2, 0)[1]) << "two colours, not one";
     EXPECT_EQ(t.version, 1u);
-    EXPECT_EQ(missingImageTexture(), missingImageTexture());
-    EXPECT_EQ(missingImageTexture()->width, 8);
+    Engine engine;
+    EXPECT_EQ(missingImageTexture(engine.assets()), missingImageTexture(engine.assets()));
+    EXPECT_EQ(missingImageTexture(engine.assets())->width, 8);
 }
 
 } // namespace

@@ -22,11 +22,10 @@ protected:
     void SetUp() override {
         DecorFixture::SetUp();
         ASSERT_TRUE(server.running());
-        m_defaults = Download::defaults();
         DownloadOptions o;
         o.connectTimeout = 2000ms;
         o.totalTimeout = 400ms;
-        Download::setDefaults(o);
+        Download::defaults(eng()) = o;
 
         served = patternPixels(6, 4);
         server.route("/photo.png", {200, encodePng(6, 4, served), false, ""});
@@ -42,7 +41,6 @@ protected:
         m_content.write("textures/broken.png", "\x89PNG\r\n\x1a\n and then nothing useful");
         ASSERT_TRUE(decodeImage(shippedBytes.data(), shippedBytes.size(), shipped, "the shipped image"));
     }
-    void TearDown() override { Download::setDefaults(m_defaults); }
 
     void load(const std::string& url, const std::string& imageTA = "textures/parking-sign.png") {
         loadOnly(R"({"objects": [
@@ -66,7 +64,6 @@ protected:
     std::vector<uint8_t> served;
     std::vector<uint8_t> shippedBytes;
     Texture shipped;
-    DownloadOptions m_defaults;
 };
 
 TEST_F(LoaderTest, TheShippedImageAlwaysArrivesTheDownloadedOneOnlyWhenItIsAnImage) {
@@ -95,19 +92,17 @@ TEST_F(LoaderTest, TheShippedImageAlwaysArrivesTheDownloadedOneOnlyWhenItIsAnIma
         ASSERT_TRUE(runUntilFinished());
         Texture* own = renderer("Screen")->mainTexture;
         if (r.downloadedShown) EXPECT_TRUE(samePixels(own, servedTexture));
-        else EXPECT_EQ(own, missingImageTexture());
+        else EXPECT_EQ(own, missingImageTexture(eng().assets()));
         EXPECT_TRUE(samePixels(renderer("Cube")->mainTexture, shipped)) << "the shipped image, at its own 16x16";
         EXPECT_NE(renderer("Cube")->mainTexture, own);
-        EXPECT_EQ(renderer("Bystander")->mainTexture, Assets::instance().texture("wood")) << "others keep theirs";
+        EXPECT_EQ(renderer("Bystander")->mainTexture, eng().assets().texture("wood")) << "others keep theirs";
         if (r.warning) EXPECT_EQ(m_log.countStartingWith(r.warning), 1) << ::testing::PrintToString(m_log.lines());
         else EXPECT_EQ(m_log.countStartingWith("warning:"), 0) << ::testing::PrintToString(m_log.lines());
     }
 }
 
 TEST_F(LoaderTest, NothingIsAppliedWhileTheDownloadIsStillRunning) {
-    DownloadOptions o = Download::defaults();
-    o.totalTimeout = 600s;
-    Download::setDefaults(o);
+    Download::defaults(eng()).totalTimeout = 600s;
     load(server.url("/hang"));
     ASSERT_TRUE(pollUntil([&] { return server.requests("/hang") == 1; }, [&] { eng().step(); }));
     eng().stepFrames(30);
@@ -117,9 +112,7 @@ TEST_F(LoaderTest, NothingIsAppliedWhileTheDownloadIsStillRunning) {
 }
 
 TEST_F(LoaderTest, DestroyedWhileWaitingItAppliesNothingAndLetsTheDownloadGo) {
-    DownloadOptions o = Download::defaults();
-    o.totalTimeout = 600s;
-    Download::setDefaults(o);
+    Download::defaults(eng()).totalTimeout = 600s;
     load(server.url("/hang"));
     ASSERT_TRUE(pollUntil([&] { return server.requests("/hang") == 1; }, [&] { eng().step(); }));
     Ref<GameObject> screen(eng().find("Screen"));

@@ -163,12 +163,12 @@ class ManagerTest : public DecorFixture {
 protected:
     void SetUp() override {
         DecorFixture::SetUp();
-        m_previous = AudioMixer::installed();
-        AudioMixer::install(&mixer);
+        m_previous = AudioMixer::installed(eng());
+        AudioMixer::install(eng(), &mixer);
     }
     void TearDown() override {
-        AudioListener::setPaused(false);
-        AudioMixer::install(m_previous);
+        AudioListener::setPaused(eng(), false);
+        AudioMixer::install(eng(), m_previous);
     }
     PauseRecorder mixer;
     AudioMixer* m_previous = nullptr;
@@ -179,7 +179,7 @@ TEST_F(ManagerTest, ASceneEnteredFromAPausedLevelRunsAndPlays) {
     writeScene("Menu", R"({"objects": [{"name": "m", "components": [{"type": "manager"}]}]})");
     ASSERT_TRUE(eng().loadSceneNow("Paused"));
     eng().setTimeScale(0);
-    AudioListener::setPaused(true);
+    AudioListener::setPaused(eng(), true);
     eng().step();
     mixer.pauses.clear();
     eng().loadScene("Menu");
@@ -187,7 +187,7 @@ TEST_F(ManagerTest, ASceneEnteredFromAPausedLevelRunsAndPlays) {
     EXPECT_EQ(eng().timeScale(), 0) << "nothing changes before the scene's first frame";
     eng().step();
     EXPECT_EQ(eng().timeScale(), 1);
-    EXPECT_FALSE(AudioListener::paused());
+    EXPECT_FALSE(AudioListener::paused(eng()));
     EXPECT_EQ(mixer.pauses, (std::vector<bool>{false}));
     double before = eng().time();
     eng().step();
@@ -198,10 +198,10 @@ TEST_F(ManagerTest, ActsOnlyWhenItFirstRuns) {
     loadOnly(R"({"objects": [{"name": "m", "components": [{"type": "manager"}]}]})");
     eng().step();
     eng().setTimeScale(0);
-    AudioListener::setPaused(true);
+    AudioListener::setPaused(eng(), true);
     eng().stepFrames(3);
     EXPECT_EQ(eng().timeScale(), 0);
-    EXPECT_TRUE(AudioListener::paused());
+    EXPECT_TRUE(AudioListener::paused(eng()));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // simulated SDKs deliver, late, twice or out of order. A watcher system notes every scene load.
 #include "tests/support/SceneFixture.h"
 
-#include "app/GameSetup.h"
+#include "game/GameTypes.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/platform/Input.h"
 #include "engine/prefs/PrefStore.h"
@@ -35,12 +35,7 @@ protected:
     };
 
     void SetUp() override {
-        app::registerAllTypes();
-        // Process-wide state an earlier test may have left.
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        sdk::AndroidBridge::clearRecords();
-        input() = InputState{};
+        game::registerGameplayTypes();
         EngineConfig cfg;
         cfg.contentDir = KB_TEST_CONTENT_DIR;
         m_engine = std::make_unique<Engine>(cfg);
@@ -55,12 +50,7 @@ protected:
         m_watch = w.get();
         m_engine->addSystem(std::move(w));
     }
-    void TearDown() override {
-        m_engine.reset();
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        input() = InputState{};
-    }
+    void TearDown() override { m_engine.reset(); }
 
     Engine& eng() { return *m_engine; }
     PrefStore& store() { return m_engine->prefs(); }
@@ -93,17 +83,7 @@ protected:
 
     // Presses the first visible, interactable button bound to `method`, as a player's press goes.
     bool pressBoundTo(std::string_view method) {
-        Button* found = nullptr;
-        eng().forEachLiveComponent([&](Component& c) {
-            auto* b = dynamic_cast<Button*>(&c);
-            if (!b || !b->enabled() || !b->interactable) return true;
-            for (auto& call : b->onClick)
-                if (call.method == method) {
-                    found = b;
-                    return false;
-                }
-            return true;
-        });
+        Button* found = findButtonBoundTo(eng(), method);
         return found && EventSystem::click(found->gameObject());
     }
     template <class Pred> bool stepUntil(Pred pred, int maxFrames) {

@@ -36,7 +36,7 @@ TEST_F(Driver, DrivesEveryCarToTheClearThroughTheInputWithoutEverMovingItByHand)
         while (!ended() && frames < 3000) {
             eng().step();
             ++frames;
-            ASSERT_TRUE(input().driveOverride.has_value());
+            ASSERT_TRUE(input(eng()).driveOverride.has_value());
             Vec3 now = car()->transform().position();
             Vec3 d = now - last;
             d.y = 0;
@@ -47,7 +47,7 @@ TEST_F(Driver, DrivesEveryCarToTheClearThroughTheInputWithoutEverMovingItByHand)
         // The car's top speed is 26 m/s: anything near 0.5 m in a frame would be a jump.
         EXPECT_LT(widest, 0.2f) << "the autopilot drives at about 5 m/s";
         ASSERT_NE(m_driver->pilot(), nullptr);
-        EXPECT_EQ(input().driveOverride->brake, 1.0f) << "parked: the brakes are held";
+        EXPECT_EQ(input(eng()).driveOverride->brake, 1.0f) << "parked: the brakes are held";
     }
 }
 
@@ -91,20 +91,20 @@ TEST_F(Driver, HoldsTheBrakesWhileThePlanIsOnItsWayAndDrivesOnceItIsHandedOver) 
 TEST_F(Driver, HoldsTheBrakesWhilePausedAndGivesTheInputBackOutsideALevel) {
     visit(8);
     eng().stepFrames(90);
-    ASSERT_TRUE(input().driveOverride.has_value());
+    ASSERT_TRUE(input(eng()).driveOverride.has_value());
     ASSERT_TRUE(press("PauseButton"));
     eng().step();
-    ASSERT_TRUE(input().driveOverride.has_value());
-    EXPECT_EQ(input().driveOverride->brake, 1.0f);
-    EXPECT_EQ(input().driveOverride->throttle, 0.0f);
+    ASSERT_TRUE(input(eng()).driveOverride.has_value());
+    EXPECT_EQ(input(eng()).driveOverride->brake, 1.0f);
+    EXPECT_EQ(input(eng()).driveOverride->throttle, 0.0f);
     ASSERT_TRUE(press("PauseCanvas/Card/Resume"));
     eng().stepFrames(30);
-    EXPECT_NE(input().driveOverride->throttle, 0.0f) << "driving again";
+    EXPECT_NE(input(eng()).driveOverride->throttle, 0.0f) << "driving again";
     ASSERT_TRUE(press("PauseButton"));
     ASSERT_TRUE(press("PauseCanvas/Card/MainMenu"));
     ASSERT_TRUE(stepUntilScene("MainMenu", 3));
     eng().step();
-    EXPECT_FALSE(input().driveOverride.has_value());
+    EXPECT_FALSE(input(eng()).driveOverride.has_value());
 }
 
 TEST_F(Driver, ALevelObjectNotMadeFromAMapLeavesTheCarToThePlayerWithOneLine) {
@@ -115,7 +115,7 @@ TEST_F(Driver, ALevelObjectNotMadeFromAMapLeavesTheCarToThePlayerWithOneLine) {
     l->PlayerCar = eng().instantiate(*l->PlayerCar, l->PlayerCar->transform().position(), Quat{});
     eng().stepFrames(2);
     EXPECT_EQ(m_driver->pilot(), nullptr);
-    EXPECT_FALSE(input().driveOverride.has_value());
+    EXPECT_FALSE(input(eng()).driveOverride.has_value());
     EXPECT_EQ(m_log.countStartingWith("autopilot: "), 1);
 }
 

@@ -36,7 +36,7 @@ TEST_F(Demo, ShowsACopyOfTheTemplateAtTheLevelNumberAndStepsTheNumberWithoutRebu
     EXPECT_NEAR(at.z, spawn.z, 1e-3);
     EXPECT_NEAR(at.y, spawn.y + 1, 0.01) << "the car goes up, the spawn point stays";
 
-    ASSERT_TRUE(EventSystem::pressKey("pageup"));
+    ASSERT_TRUE(EventSystem::pressKey(eng(), "pageup"));
     EXPECT_EQ(store().getInt("level"), 4);
     EXPECT_EQ(d->Levelno->text, "4");
     EXPECT_EQ(d->LevelObj->name(), "Level 3") << "the new number waits for the next start";

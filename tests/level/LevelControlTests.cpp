@@ -180,16 +180,16 @@ TEST_F(Controls, PauseFreezesPhysicsTimedStepsAndFuelUntilResume) {
     visit(5, 0, {}, {}, kAdsReady);
     game::finishscript* l = level();
     PhysicsSystem* physics = PhysicsSystem::of(eng());
-    input().driveOverride = DriveCommand{1, 0, 0};
+    input(eng()).driveOverride = DriveCommand{1, 0, 0};
     eng().stepFrames(20);
-    input().driveOverride.reset();
+    input(eng()).driveOverride.reset();
     placeCarAt(*tagged("CheckPoint", "0"));
     eng().step();
     ASSERT_TRUE(shown(l->CheckPointSaved));
     eng().stepFrames(10);
     const int clicks = l->AudioSrce->playCount();
     m_log.clear();
-    ASSERT_TRUE(EventSystem::pressKey("escape")) << "escape is the pause button's key";
+    ASSERT_TRUE(EventSystem::pressKey(eng(), "escape")) << "escape is the pause button's key";
     EXPECT_TRUE(shown(l->PauseCanvas));
     EXPECT_FALSE(shown(l->MainCanvas));
     EXPECT_EQ(eng().timeScale(), 0.0f);
@@ -293,7 +293,7 @@ TEST_F(Controls, TheCameraButtonCyclesFourViewsAndComesBackToTheFirst) {
     int n = 0;
     for (auto& p : presses) {
         // The first press through the button, the rest by its key.
-        ASSERT_TRUE(n == 0 ? press("CameraButton") : EventSystem::pressKey("c"));
+        ASSERT_TRUE(n == 0 ? press("CameraButton") : EventSystem::pressKey(eng(), "c"));
         ++n;
         EXPECT_EQ(cam->distance, p.distance) << "press " << n;
         EXPECT_EQ(cam->height, p.height) << "press " << n;
@@ -371,7 +371,7 @@ TEST_F(Controls, TheSchemeButtonsSetTheSchemeAndTheHighlightWithoutALogLine) {
         const int clicks = l->AudioSrce->playCount();
         m_log.clear();
         ASSERT_TRUE(press(std::string("SettingPanel/Card/") + r.button));
-        EXPECT_EQ(vehicle::VehicleSettings::mobileInputType(), r.scheme);
+        EXPECT_EQ(vehicle::VehicleSettings::of(eng()).mobileInputType(), r.scheme);
         EXPECT_EQ(l->TiltButton->sprite, r.tilt);
         EXPECT_EQ(l->TouchButton->sprite, r.touch);
         EXPECT_EQ(l->SteerButton->sprite, r.steer);
@@ -383,7 +383,7 @@ TEST_F(Controls, TheSchemeButtonsSetTheSchemeAndTheHighlightWithoutALogLine) {
     // A name not in the table: only the click.
     const int clicks = l->AudioSrce->playCount();
     l->ChangeControls("Joystick");
-    EXPECT_EQ(vehicle::VehicleSettings::mobileInputType(), vehicle::ControlScheme::SteeringWheel);
+    EXPECT_EQ(vehicle::VehicleSettings::of(eng()).mobileInputType(), vehicle::ControlScheme::SteeringWheel);
     EXPECT_EQ(l->SteerButton->sprite, l->SteerYellowSprite);
     EXPECT_EQ(l->AudioSrce->playCount(), clicks + 1);
 }
@@ -403,7 +403,7 @@ TEST_F(Controls, TheStartHighlightsTheCurrentSchemeWithItsLine) {
     };
     for (const Row& r : rows) {
         freshGame();
-        vehicle::VehicleSettings::setMobileInputType(r.scheme);
+        vehicle::VehicleSettings::of(eng()).setMobileInputType(r.scheme);
         visit(5);
         EXPECT_EQ(m_log.count(r.line), 1) << r.line;
         EXPECT_EQ((level()->TiltButton->sprite ? level()->TiltButton->sprite->name : std::string()), r.tiltSprite);

@@ -18,13 +18,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "game/GameTypes.h"
 #include "game/ads/AdsDemoScript.h"
-#include "game/decor/DecorTypes.h"
-#include "game/level/LevelTypes.h"
 #include "game/level/finishscript.h"
-#include "game/level/maps/LevelSceneGenerator.h"
-#include "game/menu/MenuTypes.h"
-#include "game/services/ServicesTypes.h"
 #include "game/state/GameState.h"
 #include "sdk/AndroidBridge.h"
 #include "sdk/SdkRuntime.h"
@@ -46,21 +42,7 @@ using StoreValues = std::map<std::string, int32_t, std::less<>>;
 class LevelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerUiTypes();
-        registerAudioTypes();
-        registerRenderTypes();
-        vehicle::registerVehicleTypes();
-        game::registerAdsTypes();
-        game::registerServicesTypes();
-        game::registerMenuTypes();
-        game::registerDecorTypes();
-        game::registerLevelTypes();
-        game::registerLevelGenerator();
-        // Process-wide state an earlier test may have changed.
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        sdk::AndroidBridge::clearRecords();
-        input() = InputState{};
+        game::registerGameplayTypes();
         m_log.clear();
 
         EngineConfig cfg;
@@ -75,12 +57,7 @@ protected:
         sc.interstitialSeconds = 0.5;
         m_sdk = &sdk::installSdk(*m_engine, sc);
     }
-    void TearDown() override {
-        m_engine.reset();
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        input() = InputState{};
-    }
+    void TearDown() override { m_engine.reset(); }
     // A new game in the same test, for rows of a table that each need a fresh start.
     void freshGame() {
         TearDown();

@@ -1,6 +1,6 @@
 // Whole visits of gameplay scenes: clears, pick-ups, restarts, next level, checkpoints, crashes, the
 // second chance and its countdown, running out of fuel. The car is placed by the test (never by the
-// game) or driven through input().driveOverride.
+// game) or driven through input(eng()).driveOverride.
 #include "LevelFixture.h"
 
 #include "game/level/LoadRestart.h"

@@ -280,6 +280,45 @@ TEST_F(LevelScene, ABadArgumentFailsTheSceneLoad) {
     }
 }
 
+// The generator reads the map of the content folder of the engine that builds the scene, whatever
+// other engines exist or have come and gone (a later engine's folder once stood in for everyone's).
+TEST_F(LevelScene, EachEngineGeneratesItsLevelFromItsOwnContentFolder) {
+    const std::string twoCoins = mapText({
+        "##############",
+        "#.......1..PP#",
+        "#....o..o..BB#",
+        "#..###########",
+        "#..#",
+        "#F.#",
+        "#..#",
+        "#0.#",
+        "#..#",
+        "#.^#",
+        "#..#",
+        "####",
+    }, "W");
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    test::ScratchDir otherContent;
+    otherContent.write("levels/level05.txt", twoCoins);
+    otherContent.write("scenes/Play.json", R"({"objects": [{"generate": "level", "args": {"file": "levels/level05.txt"}}]})");
+    auto coinsOf = [](Engine& e) {
+        if (!e.loadSceneNow("Play")) return size_t{0};
+        GameObject* level = e.roots().front().get();
+        level->setActive(true);
+        return e.findAllWithTag("coins").size();
+    };
+    EngineConfig cfg;
+    cfg.contentDir = otherContent.path();
+    auto other = std::make_unique<Engine>(cfg);
+    EXPECT_EQ(coinsOf(eng()), 1u) << "made after this one, the other engine's folder is not this one's";
+    EXPECT_EQ(coinsOf(*other), 2u);
+    eng().step();
+    other->step();
+    other.reset();
+    EXPECT_EQ(coinsOf(eng()), 1u) << "nor after it has gone";
+}
+
 TEST(LevelSceneDescription, IsPlainDataInPreScaleUnits) {
     ParseResult r = LevelParser::parse(kCourse, "levels/level05.txt");
     ASSERT_TRUE(r.ok());

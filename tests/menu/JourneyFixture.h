@@ -14,10 +14,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "game/GameTypes.h"
 #include "game/ads/AdsDemoScript.h"
-#include "game/menu/MenuTypes.h"
-#include "game/selection/SelectionTypes.h"
-#include "game/services/ServicesTypes.h"
 #include "game/state/GameState.h"
 #include "sdk/AndroidBridge.h"
 #include "sdk/SdkRuntime.h"
@@ -35,18 +33,7 @@ using StoreValues = std::map<std::string, int32_t, std::less<>>;
 class JourneyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerUiTypes();
-        registerAudioTypes();
-        registerRenderTypes();
-        game::registerAdsTypes();
-        game::registerServicesTypes();
-        game::registerMenuTypes();
-        game::registerSelectionTypes();
-        // Process-wide state that an earlier test may have changed.
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        sdk::AndroidBridge::clearRecords();
-        clearOpenedURLs();
+        game::registerGameplayTypes();
         m_log.clear(); // a test that starts over (a table of runs) reads only its own run
 
         EngineConfig cfg;
@@ -57,11 +44,7 @@ protected:
         sc.simulatedViewer = true;
         m_sdk = &sdk::installSdk(*m_engine, sc);
     }
-    void TearDown() override {
-        m_engine.reset();
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-    }
+    void TearDown() override { m_engine.reset(); }
 
     Engine& eng() { return *m_engine; }
     PrefStore& store() { return m_engine->prefs(); }

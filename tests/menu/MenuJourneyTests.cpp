@@ -305,12 +305,12 @@ TEST_F(MenuJourney, QuitNoClosesThePrivacyPanelAndItsBanners) {
 TEST_F(MenuJourney, EscapePressesTheOpenDialogsCloseBeforeTheMenusQuit) {
     bootMenu();
     ASSERT_TRUE(press("Buttons/Privacy"));
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_FALSE(m_menu->PrivacyPanel->activeSelf());
     EXPECT_FALSE(m_menu->QuitPanel->activeSelf());
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_TRUE(m_menu->QuitPanel->activeSelf()) << "with nothing open, escape asks to quit";
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_FALSE(m_menu->QuitPanel->activeSelf());
     EXPECT_TRUE(m_menu->MenuPanel->activeSelf());
     EXPECT_FALSE(eng().quitRequested());
@@ -389,9 +389,9 @@ TEST_F(MenuJourney, TheLinkButtonsOpenTheStoreTheDeveloperPageAndThePolicy) {
     bootMenu();
     EXPECT_EQ(developer.find(' '), std::string::npos);
     for (const Row& r : rows) {
-        clearOpenedURLs();
+        clearOpenedURLs(eng());
         for (auto& p : r.presses) ASSERT_TRUE(press(p)) << p;
-        EXPECT_EQ(openedURLs(), std::vector<std::string>{r.url});
+        EXPECT_EQ(openedURLs(eng()), std::vector<std::string>{r.url});
         if (m_menu->PrivacyPanel->activeSelf()) {
             ASSERT_TRUE(press("PrivacyPanel/Card/Close"));
         }
@@ -511,7 +511,7 @@ TEST_F(MenuJourney, TheMenuStartHighlightsThePackagesScheme) {
         SCOPED_TRACE(r.line);
         TearDown();
         SetUp();
-        VehicleSettings::setMobileInputType(r.scheme);
+        VehicleSettings::of(eng()).setMobileInputType(r.scheme);
         bootMenu();
         EXPECT_EQ(m_log.count(r.line + kStars32), 1);
         EXPECT_EQ(spriteName(m_menu->TiltButton.get()), r.tilt);
@@ -524,7 +524,7 @@ TEST_F(MenuJourney, TheJoystickLeavesTheLastHighlightInPlace) {
     bootMenu();
     ASSERT_TRUE(press("Buttons/Settings"));
     ASSERT_TRUE(press("Setings/Card/Steer"));
-    VehicleSettings::setMobileInputType(ControlScheme::Joystick);
+    VehicleSettings::of(eng()).setMobileInputType(ControlScheme::Joystick);
     m_log.clear();
     m_menu->ChecCurrentControl();
     EXPECT_EQ(m_log.lines(), std::vector<std::string>{"joyyyyy" + kStars32});
@@ -544,7 +544,7 @@ TEST_F(MenuJourney, TheSchemeButtonsSetTheSchemeAndEveryLaterRefreshAgrees) {
         {"Setings/Card/Steer", ControlScheme::SteeringWheel, "wwheel", "Steer"},
         {"Setings/Card/Touch", ControlScheme::TouchScreen, "touch", "Touch"},
     };
-    VehicleSettings::setMobileInputType(ControlScheme::Joystick);
+    VehicleSettings::of(eng()).setMobileInputType(ControlScheme::Joystick);
     bootMenu();
     for (const Row& r : rows) {
         SCOPED_TRACE(r.button);
@@ -553,7 +553,7 @@ TEST_F(MenuJourney, TheSchemeButtonsSetTheSchemeAndEveryLaterRefreshAgrees) {
         const int before = clicks();
         ASSERT_TRUE(press(r.button));
         EXPECT_EQ(clicks(), before + 1);
-        EXPECT_EQ(VehicleSettings::mobileInputType(), r.scheme);
+        EXPECT_EQ(VehicleSettings::of(eng()).mobileInputType(), r.scheme);
         EXPECT_EQ(m_log.lines(), std::vector<std::string>{r.line + kStars32});
         // A new visit of the menu marks the same button.
         ASSERT_TRUE(eng().loadSceneNow(std::string(state::kMainMenu)));
@@ -568,7 +568,7 @@ TEST_F(MenuJourney, TheSchemeButtonsSetTheSchemeAndEveryLaterRefreshAgrees) {
 }
 
 TEST_F(MenuJourney, AnUnknownControlNameClicksKeepsTheSchemeAndStillRefreshes) {
-    VehicleSettings::setMobileInputType(ControlScheme::SteeringWheel);
+    VehicleSettings::of(eng()).setMobileInputType(ControlScheme::SteeringWheel);
     bootMenu();
     const char* names[] = {"Tilt", "tilt ", "", "Joystick", "button touch", "steering", "Gyro"};
     for (const char* name : names) {
@@ -577,7 +577,7 @@ TEST_F(MenuJourney, AnUnknownControlNameClicksKeepsTheSchemeAndStillRefreshes) {
         const int before = clicks();
         ASSERT_TRUE(m_menu->call("ChangeControls", name));
         EXPECT_EQ(clicks(), before + 1);
-        EXPECT_EQ(VehicleSettings::mobileInputType(), ControlScheme::SteeringWheel);
+        EXPECT_EQ(VehicleSettings::of(eng()).mobileInputType(), ControlScheme::SteeringWheel);
         EXPECT_EQ(m_log.lines(), std::vector<std::string>{"wwheel" + kStars32});
     }
 }

@@ -47,12 +47,10 @@ protected:
         m_engine = std::make_unique<Engine>(cfg);
         writeScene("Desk", kScene);
         ASSERT_TRUE(eng().loadSceneNow("Desk"));
-        input() = InputState{};
     }
     void TearDown() override {
         platform.reset();
         m_engine.reset();
-        input() = InputState{};
     }
     void start(DesktopOptions o = {}) {
         o.hidden = true;
@@ -166,22 +164,22 @@ TEST_F(Desktop, KeysGoToTheInputStateAndPressHotkeys) {
     keyEvent(SDL_KEYDOWN, SDLK_UP);
     keyEvent(SDL_KEYDOWN, SDLK_ESCAPE);
     frame();
-    EXPECT_TRUE(input().key("up"));
-    EXPECT_TRUE(input().key("escape"));
+    EXPECT_TRUE(input(eng()).key("up"));
+    EXPECT_TRUE(input(eng()).key("escape"));
     EXPECT_EQ(sound()->playCount(), 1) << "escape is the back button's hotkey";
     keyEvent(SDL_KEYUP, SDLK_UP);
     frame();
-    EXPECT_FALSE(input().key("up"));
-    EXPECT_TRUE(input().key("escape"));
+    EXPECT_FALSE(input(eng()).key("up"));
+    EXPECT_TRUE(input(eng()).key("escape"));
     // Keys held while the window goes away do not stay down, and keys pressed while it is away
     // press nothing.
     window(SDL_WINDOWEVENT_FOCUS_LOST);
     frame();
-    EXPECT_TRUE(input().keysDown.empty());
+    EXPECT_TRUE(input(eng()).keysDown.empty());
     keyEvent(SDL_KEYDOWN, SDLK_ESCAPE);
     frame();
     EXPECT_EQ(sound()->playCount(), 1);
-    EXPECT_TRUE(input().keysDown.empty());
+    EXPECT_TRUE(input(eng()).keysDown.empty());
 }
 
 TEST_F(Desktop, TheMouseIsInCanvasUnitsAndFingersPressButtons) {
@@ -196,9 +194,9 @@ TEST_F(Desktop, TheMouseIsInCanvasUnitsAndFingersPressButtons) {
     m.motion.y = 540;
     SDL_PushEvent(&m);
     frame();
-    EXPECT_FLOAT_EQ(input().mouse.x, 640 + 100);
-    EXPECT_FLOAT_EQ(input().mouse.y, 360);
-    EXPECT_EQ(uiPointer().hovered.get(), eng().find("Back")) << "hovering the button";
+    EXPECT_FLOAT_EQ(input(eng()).mouse.x, 640 + 100);
+    EXPECT_FLOAT_EQ(input(eng()).mouse.y, 360);
+    EXPECT_EQ(uiPointer(eng()).hovered.get(), eng().find("Back")) << "hovering the button";
     SDL_Event f{};
     f.type = SDL_FINGERDOWN;
     f.tfinger.fingerId = 7;
@@ -206,13 +204,13 @@ TEST_F(Desktop, TheMouseIsInCanvasUnitsAndFingersPressButtons) {
     f.tfinger.y = 0.5f;
     SDL_PushEvent(&f);
     frame();
-    ASSERT_EQ(input().touches.size(), 1u);
-    EXPECT_FLOAT_EQ(input().touches[0].position.x, 640);
+    ASSERT_EQ(input(eng()).touches.size(), 1u);
+    EXPECT_FLOAT_EQ(input(eng()).touches[0].position.x, 640);
     EXPECT_EQ(sound()->playCount(), 0);
     f.type = SDL_FINGERUP;
     SDL_PushEvent(&f);
     frame();
-    EXPECT_TRUE(input().touches.empty());
+    EXPECT_TRUE(input(eng()).touches.empty());
     EXPECT_EQ(sound()->playCount(), 1);
 }
 
@@ -226,14 +224,14 @@ TEST_F(Desktop, AGamepadSteersThroughTheInputStateAndItsAButtonPresses) {
     ASSERT_NE(joy, nullptr);
     frame();
     frame();
-    EXPECT_TRUE(input().gamepadConnected);
+    EXPECT_TRUE(input(eng()).gamepadConnected);
     SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_LEFTX, 32767);
     SDL_JoystickSetVirtualAxis(joy, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     SDL_JoystickUpdate();
     frame();
-    EXPECT_NEAR(input().gamepadLeft.x, 1.0f, 0.01f);
-    EXPECT_NEAR(input().gamepadThrottle, 1.0f, 0.01f);
-    EXPECT_NEAR(input().gamepadBrake, 0.0f, 0.01f);
+    EXPECT_NEAR(input(eng()).gamepadLeft.x, 1.0f, 0.01f);
+    EXPECT_NEAR(input(eng()).gamepadThrottle, 1.0f, 0.01f);
+    EXPECT_NEAR(input(eng()).gamepadBrake, 0.0f, 0.01f);
     // A: the selected button (the back button, chosen by the d-pad) is pressed.
     SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
     SDL_JoystickUpdate();
@@ -241,18 +239,18 @@ TEST_F(Desktop, AGamepadSteersThroughTheInputStateAndItsAButtonPresses) {
     SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0);
     SDL_JoystickUpdate();
     frame();
-    EXPECT_EQ(EventSystem::currentSelected(), eng().find("Back"));
+    EXPECT_EQ(EventSystem::currentSelected(eng()), eng().find("Back"));
     SDL_JoystickSetVirtualButton(joy, SDL_CONTROLLER_BUTTON_A, 1);
     SDL_JoystickUpdate();
     frame();
-    EXPECT_TRUE(input().key("gamepad a"));
+    EXPECT_TRUE(input(eng()).key("gamepad a"));
     EXPECT_EQ(sound()->playCount(), 1);
     SDL_JoystickClose(joy);
     SDL_JoystickDetachVirtual(index);
     frame();
     frame();
-    EXPECT_FALSE(input().gamepadConnected);
-    EventSystem::setSelected(nullptr);
+    EXPECT_FALSE(input(eng()).gamepadConnected);
+    EventSystem::setSelected(eng(), nullptr);
 }
 
 TEST_F(Desktop, AScreenshotOfTheAskedFrameAndTheFrameLimit) {

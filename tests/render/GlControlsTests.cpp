@@ -14,14 +14,8 @@ namespace {
 class RenderControls : public GlSceneTest {
 protected:
     void SetUp() override {
-        TouchControlsModel::instance().reset();
-        TouchControls::setOutputSink([this](const TouchControlsOutput& o) { out = o; });
         open("RenderTestControls");
-    }
-    void TearDown() override {
-        TouchControls::setOutputSink(nullptr);
-        TouchControlsModel::instance().reset();
-        GlSceneTest::TearDown();
+        TouchControls::setOutputSink(eng(), [this](const TouchControlsOutput& o) { out = o; });
     }
     void setLayout(int l) { find("Controls")->get<TouchControls>()->layout = l; }
     TouchControlsModel::Geometry geometry() {
@@ -97,7 +91,7 @@ TEST_F(RenderControls, FingersOnTheWidgetsDriveAndTheUiStillTakesItsPresses) {
     // The pause button is the UI's, even while a finger drives.
     finger(SDL_FINGERDOWN, 3, {1280 - 75, 720 - 75});
     frame(1);
-    EXPECT_EQ(uiPointer().pressed.get(), find("Pause"));
+    EXPECT_EQ(uiPointer(eng()).pressed.get(), find("Pause"));
     finger(SDL_FINGERUP, 3, {1280 - 75, 720 - 75});
     finger(SDL_FINGERUP, 1, gas);
     frame(1);

@@ -18,7 +18,6 @@ namespace {
 class RenderOverlays : public GlSceneTest {
 protected:
     void SetUp() override {
-        sdk::AndroidBridge::clearRecords();
         open("RenderTestUi");
         sdk::SdkConfig cfg;
         cfg.headless = true;
@@ -27,14 +26,11 @@ protected:
         cfg.rewardedVideoSeconds = 0.25;
         runtime = &sdk::installSdk(*engine, cfg);
         sdk::AndroidBridge::setClock([this] { return clockSeconds; });
-        SdkOverlay::install();
+        SdkOverlay::install(eng());
     }
     void TearDown() override {
         banners.clear();
         interstitial.reset();
-        SdkOverlay::uninstall();
-        sdk::AndroidBridge::setClock(nullptr);
-        sdk::AndroidBridge::clearRecords();
         GlSceneTest::TearDown();
     }
     sdk::BannerView& banner(sdk::AdSize size, sdk::AdPosition pos) {
@@ -84,7 +80,7 @@ TEST_F(RenderOverlays, ABannerTakesThePressesOnIt) {
     // the bottom left covers it. A click there is the banner's, and the network hears of it.
     auto& b = banner(sdk::AdSize::MediumRectangle, sdk::AdPosition::BottomLeft);
     frame(4);
-    EXPECT_TRUE(UiOverlayStack::instance().covers({150, 60}, 1280, 720));
+    EXPECT_TRUE(UiOverlayStack::of(eng()).covers({150, 60}, 1280, 720));
     click(150, 660);
     frame(2);
     EXPECT_EQ(find("Sound")->get<AudioSource>()->playCount(), 0);
@@ -124,11 +120,11 @@ TEST_F(RenderOverlays, AnInterstitialCoversTheGameUntilItsCloseButton) {
     SDL_Event k{};
     k.type = SDL_KEYDOWN;
     k.key.keysym.sym = SDLK_RETURN;
-    EventSystem::setSelected(find("PlayButton"));
+    EventSystem::setSelected(eng(), find("PlayButton"));
     SDL_PushEvent(&k);
     frame(2);
     EXPECT_EQ(find("Sound")->get<AudioSource>()->playCount(), 0);
-    EventSystem::setSelected(nullptr);
+    EventSystem::setSelected(eng(), nullptr);
     SdkOverlay::Layout l = SdkOverlay::layout(1280, 720, false);
     click(static_cast<int>(l.close.x + l.close.w / 2), static_cast<int>(720 - (l.close.y + l.close.h / 2)));
     frame(3);

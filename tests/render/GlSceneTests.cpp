@@ -199,7 +199,7 @@ class RenderTextures : public GlSceneTest {};
 
 TEST_F(RenderTextures, AMainTextureShowsAndIsUploadedAgainWhenItsVersionChanges) {
     open("RenderTestMeshes");
-    Texture* tex = Assets::instance().newTexture("test-paint");
+    Texture* tex = eng().assets().newTexture("test-paint");
     tex->width = tex->height = 4;
     tex->rgba.assign(4 * 4 * 4, 0);
     auto paint = [&](uint8_t r, uint8_t g, uint8_t b) {

@@ -36,6 +36,7 @@ protected:
         platform.reset();
         engine.reset();
     }
+    Engine& eng() { return *engine; }
 
     // Starts the engine on `scene` (from the game's content folder) in a hidden window.
     void open(const std::string& scene, int w = 1280, int h = 720, bool audio = false, bool desktopGL = false) {

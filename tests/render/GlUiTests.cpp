@@ -16,15 +16,7 @@ namespace {
 
 class RenderUi : public GlSceneTest {
 protected:
-    void SetUp() override {
-        EventSystem::setSelected(nullptr);
-        open("RenderTestUi");
-    }
-    void TearDown() override {
-        EventSystem::setSelected(nullptr);
-        uiPointer() = {};
-        GlSceneTest::TearDown();
-    }
+    void SetUp() override { open("RenderTestUi"); }
     int plays() { return find("Sound")->get<AudioSource>()->playCount(); }
     // Window coordinates (top-left origin) of SDL events.
     void mouse(Uint32 type, int x, int y) {
@@ -131,11 +123,11 @@ TEST_F(RenderUi, AClickOnTheDrawnButtonRunsItsMethod) {
     mouse(SDL_MOUSEBUTTONDOWN, bx, by);
     RgbaImage pressed = frame(1);
     EXPECT_EQ(plays(), 0) << "a press runs on release";
-    EXPECT_EQ(uiPointer().pressed.get(), find("PlayButton"));
+    EXPECT_EQ(uiPointer(eng()).pressed.get(), find("PlayButton"));
     mouse(SDL_MOUSEBUTTONUP, bx, by);
     RgbaImage released = frame(1);
     EXPECT_EQ(plays(), 1);
-    EXPECT_EQ(EventSystem::currentSelected(), find("PlayButton"));
+    EXPECT_EQ(EventSystem::currentSelected(eng()), find("PlayButton"));
     save(pressed, "ui_button_pressed.png");
     // The pressed look is darker than the hovered one.
     RegionStats down = pressed.region(bx - 100, by - 8, bx + 100, by + 8);
@@ -158,7 +150,7 @@ TEST_F(RenderUi, PressesThatMissOrSlideOffDoNothing) {
     mouse(SDL_MOUSEBUTTONUP, bx + 300, by);
     frame(1);
     EXPECT_EQ(plays(), 0);
-    EXPECT_EQ(uiPointer().pressed.get(), nullptr);
+    EXPECT_EQ(uiPointer(eng()).pressed.get(), nullptr);
     // The disabled button bottom-left (220 x 80 at 40, 40 from the bottom-left corner).
     mouse(SDL_MOUSEBUTTONDOWN, 150, 720 - 80);
     mouse(SDL_MOUSEBUTTONUP, 150, 720 - 80);
@@ -199,7 +191,7 @@ TEST_F(RenderUi, AHugePictureIsStillDrawn) {
     rt->anchorMin = {0, 0};
     rt->anchorMax = {1, 1};
     rt->size = {0, 0};
-    logo->add<Image>()->sprite = Assets::instance().sprite("logo");
+    logo->add<Image>()->sprite = eng().assets().sprite("logo");
     RgbaImage img = frame();
     // The badge's blue in the middle of the window.
     RegionStats mid = img.region(1400, 700, 1600, 900);
@@ -210,8 +202,8 @@ TEST_F(RenderUi, EnterPressesTheButtonTheKeyboardSelected) {
     frame();
     key(SDLK_TAB);
     frame(1);
-    EXPECT_EQ(EventSystem::currentSelected(), find("PlayButton")) << "the first pressable one in the layout";
-    EXPECT_TRUE(uiPointer().keyboardFocus);
+    EXPECT_EQ(EventSystem::currentSelected(eng()), find("PlayButton")) << "the first pressable one in the layout";
+    EXPECT_TRUE(uiPointer(eng()).keyboardFocus);
     RgbaImage ring = frame(1);
     save(ring, "ui_keyboard_focus.png");
     key(SDLK_RETURN);
@@ -222,7 +214,6 @@ TEST_F(RenderUi, EnterPressesTheButtonTheKeyboardSelected) {
 TEST_F(RenderUi, TheLayoutScalesToTheWindowKeepingItsAspect) {
     // The same screen at twice the size: everything twice as far and big.
     TearDown();
-    EventSystem::setSelected(nullptr);
     open("RenderTestUi", 1920, 1080);
     RgbaImage img = frame();
     EXPECT_EQ(img.width, 1920);

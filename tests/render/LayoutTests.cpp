@@ -127,15 +127,16 @@ TEST_F(Layout, ThePressedButtonSinksWithWhatIsOnIt) {
 }
 
 TEST(Text, DejaVuIsFoundAndLaysTextOut) {
-    Font& f = Font::regular();
+    Engine engine;
+    Font& f = Font::regular(engine);
     ASSERT_TRUE(f.trueType()) << "fonts-dejavu-core is installed on these machines";
     EXPECT_NE(f.path().find("DejaVuSans.ttf"), std::string::npos);
-    EXPECT_TRUE(Font::bold().trueType());
+    EXPECT_TRUE(Font::bold(engine).trueType());
     float w1 = f.measure("PLAY", 40), w2 = f.measure("PLAY AGAIN", 40);
     EXPECT_GT(w1, 40);
     EXPECT_GT(w2, w1 * 1.8f);
     EXPECT_NEAR(f.measure("PLAY", 80), 2 * w1, 1.0f);
-    EXPECT_GT(Font::bold().measure("PLAY", 40), w1) << "bold letters are wider";
+    EXPECT_GT(Font::bold(engine).measure("PLAY", 40), w1) << "bold letters are wider";
     // Wrapping at the box's width, centred vertically.
     TextLayout t = f.layout("one two three four five six", 40, 200, 400, TextAlign::Left);
     EXPECT_GE(t.lines, 3);
@@ -160,7 +161,7 @@ TEST(Text, DejaVuIsFoundAndLaysTextOut) {
 
 TEST(Text, AMissingFontIsReportedAndTheBlockFontStandsIn) {
     LogCapture log;
-    Font f("NoSuchFont-Regular.ttf");
+    Font f("", "NoSuchFont-Regular.ttf");
     EXPECT_FALSE(f.trueType());
     EXPECT_EQ(log.countStartingWith("error: no TrueType font NoSuchFont-Regular.ttf found"), 1);
     const Glyph& g = f.glyph('A');
@@ -292,7 +293,7 @@ TEST_F(Gather, CarsGetFourWheelsThatFollowWheelChildrenOrTheProvider) {
     eng().destroy(fl);
     eng().stepFrames(1);
     // The provider places the others.
-    setWheelPoseProvider([](const GameObject&, int i, WheelPose& p) {
+    setWheelPoseProvider(eng(), [](const GameObject&, int i, WheelPose& p) {
         p.position = {0, 1, static_cast<float>(i)};
         return true;
     });
@@ -305,7 +306,7 @@ TEST_F(Gather, CarsGetFourWheelsThatFollowWheelChildrenOrTheProvider) {
     rr->transform().setLocalPosition({5, 5, 5});
     rr->add<MeshRenderer>()->mesh = "wheel";
     auto withChild = wheelPositions();
-    setWheelPoseProvider(nullptr);
+    setWheelPoseProvider(eng(), nullptr);
     ASSERT_EQ(withChild.size(), 4u);
     bool found = false;
     for (Vec3 p : withChild) found = found || (std::fabs(p.z - 3) < 1e-4f && std::fabs(p.y - 1) < 1e-4f);
@@ -320,8 +321,7 @@ class Controls : public Layout {
 protected:
     void SetUp() override {
         Layout::SetUp();
-        TouchControlsModel::instance().reset();
-        TouchControls::setOutputSink([this](const TouchControlsOutput& o) {
+        TouchControls::setOutputSink(eng(), [this](const TouchControlsOutput& o) {
             published = o;
             ++publishes;
         });
@@ -333,14 +333,9 @@ protected:
         rt->size = {0, 0};
         tc = controls->add<TouchControls>();
     }
-    void TearDown() override {
-        TouchControls::setOutputSink(nullptr);
-        TouchControls::setLayoutSource(nullptr);
-        TouchControlsModel::instance().reset();
-    }
     void update(std::vector<HeldPointer> held, float dt = 1.0f / 60) {
         layout.build(eng(), 1280, 720);
-        TouchControlsModel::instance().update(layout, held, dt);
+        TouchControlsModel::of(eng()).update(layout, held, dt);
     }
     TouchControlsModel::Geometry geom() {
         layout.build(eng(), 1280, 720);
@@ -356,8 +351,8 @@ protected:
 TEST_F(Controls, ButtonsAndPedalsAreHeldWhileTouched) {
     tc->layout = 0;
     auto g = geom();
-    EXPECT_EQ(TouchControlsModel::instance().widgetAt(layout, g.left), TouchControlsModel::LeftButton);
-    EXPECT_EQ(TouchControlsModel::instance().widgetAt(layout, {640, 600}), TouchControlsModel::None);
+    EXPECT_EQ(TouchControlsModel::of(eng()).widgetAt(layout, g.left), TouchControlsModel::LeftButton);
+    EXPECT_EQ(TouchControlsModel::of(eng()).widgetAt(layout, {640, 600}), TouchControlsModel::None);
     update({{1, g.left}, {2, {g.gas.x + g.gas.w / 2, g.gas.y + g.gas.h / 2}}});
     EXPECT_TRUE(published.left);
     EXPECT_TRUE(published.accelerate);
@@ -375,7 +370,7 @@ TEST_F(Controls, ButtonsAndPedalsAreHeldWhileTouched) {
 }
 
 TEST_F(Controls, TheWheelTurnsWithTheDragAndComesBackWhenLetGo) {
-    TouchControls::setLayoutSource([] { return 2; });
+    TouchControls::setLayoutSource(eng(), [] { return 2; });
     auto g = geom();
     Vec2 top{g.wheel.x, g.wheel.y + g.wheelRadius * 0.8f};
     Vec2 right{g.wheel.x + g.wheelRadius * 0.8f, g.wheel.y};
@@ -418,7 +413,7 @@ TEST_F(Controls, HiddenControlsLetGoOfEverything) {
     update({{1, g.left}});
     EXPECT_EQ(publishes, before + 1);
     EXPECT_FALSE(published.left);
-    EXPECT_EQ(TouchControlsModel::instance().widgetAt(layout, g.left), TouchControlsModel::None);
+    EXPECT_EQ(TouchControlsModel::of(eng()).widgetAt(layout, g.left), TouchControlsModel::None);
 }
 
 } // namespace

@@ -17,13 +17,7 @@ protected:
     void SetUp() override {
         registerRenderTypes();
         test::SceneFixture::SetUp();
-        installVehicleBridge();
-        vehicle::onScreenControls().clear();
-    }
-    void TearDown() override {
-        uninstallVehicleBridge();
-        vehicle::VehicleSettings::reset();
-        vehicle::onScreenControls().clear();
+        installVehicleBridge(eng());
     }
 };
 
@@ -31,7 +25,7 @@ TEST_F(VehicleBridge, TheControlsFollowTheSchemeAndReportToThePackage) {
     auto* tc = eng().createObject("Controls")->add<TouchControls>();
     for (auto scheme : {vehicle::ControlScheme::TouchScreen, vehicle::ControlScheme::Gyro, vehicle::ControlScheme::SteeringWheel,
                         vehicle::ControlScheme::Joystick}) {
-        vehicle::VehicleSettings::setMobileInputType(scheme);
+        vehicle::VehicleSettings::of(eng()).setMobileInputType(scheme);
         EXPECT_EQ(static_cast<int>(tc->currentLayout()), static_cast<int>(scheme));
     }
     TouchControlsOutput out;
@@ -39,8 +33,8 @@ TEST_F(VehicleBridge, TheControlsFollowTheSchemeAndReportToThePackage) {
     out.brake = true;
     out.wheelAngle = -45;
     out.joystick = {0.25f, -0.5f};
-    TouchControls::publish(out);
-    const vehicle::OnScreenControls& s = vehicle::onScreenControls();
+    TouchControls::publish(eng(), out);
+    const vehicle::OnScreenControls& s = vehicle::onScreenControls(eng());
     EXPECT_TRUE(s.right);
     EXPECT_FALSE(s.left);
     EXPECT_TRUE(s.brake);
@@ -48,7 +42,7 @@ TEST_F(VehicleBridge, TheControlsFollowTheSchemeAndReportToThePackage) {
     EXPECT_EQ(s.wheelAngle, -45);
     EXPECT_EQ(s.joystick, (Vec2{0.25f, -0.5f}));
     EXPECT_EQ(TouchControls::kWheelLockDeg, vehicle::OnScreenControls::kWheelLockDeg) << "the same full lock";
-    TouchControls::publish({});
+    TouchControls::publish(eng(), {});
     EXPECT_FALSE(s.right);
 }
 

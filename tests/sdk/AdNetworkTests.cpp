@@ -98,7 +98,7 @@ TEST_F(AdNetworkTest, TheFillModeDecidesEveryLoadOfEveryFormat) {
         install(config(c.mode));
         sdk::BannerView banner("unit/b", sdk::AdSize::Banner, sdk::AdPosition::Top);
         sdk::InterstitialAd inter("unit/i");
-        auto rewarded = sdk::RewardBasedVideoAd::instance();
+        auto rewarded = sdk::RewardBasedVideoAd::of(eng());
         EventTape tb, ti, tr;
         tb.watch(banner);
         ti.watch(inter);
@@ -152,7 +152,7 @@ TEST_F(AdNetworkTest, EveryLoadIsRecordedWithItsUnitAndRequest) {
     sdk::BannerView b("unit/b", sdk::AdSize::MediumRectangle, sdk::AdPosition::BottomRight);
     auto r = request();
     b.loadAd(r);
-    sdk::RewardBasedVideoAd::instance()->loadAd(r, "unit/rewarded");
+    sdk::RewardBasedVideoAd::of(eng())->loadAd(r, "unit/rewarded");
     auto loads = net().loads();
     ASSERT_EQ(loads.size(), 2u);
     EXPECT_EQ(loads[0].adId, b.id());
@@ -322,7 +322,7 @@ TEST_F(AdNetworkTest, AShowBeforeTheLoadOrDuringAnotherAdIsIgnored) {
 
 TEST_F(AdNetworkTest, TheViewerWatchesARewardedVideoToItsRewardThenCloses) {
     install(config(FillMode::Watch, true));
-    auto ad = sdk::RewardBasedVideoAd::instance();
+    auto ad = sdk::RewardBasedVideoAd::of(eng());
     EventTape tape;
     tape.watchRewarded(*ad);
     ad->loadAd(request(), "unit/r");
@@ -343,7 +343,7 @@ TEST_F(AdNetworkTest, TheViewerWatchesARewardedVideoToItsRewardThenCloses) {
 
 TEST_F(AdNetworkTest, ASkippingViewerClosesARewardedVideoAfterASecondWithoutReward) {
     install(config(FillMode::Skip, true));
-    auto ad = sdk::RewardBasedVideoAd::instance();
+    auto ad = sdk::RewardBasedVideoAd::of(eng());
     EventTape tape;
     tape.watchRewarded(*ad);
     ad->loadAd(request(), "unit/r");
@@ -357,7 +357,7 @@ TEST_F(AdNetworkTest, ASkippingViewerClosesARewardedVideoAfterASecondWithoutRewa
 
 TEST_F(AdNetworkTest, WithNobodyWatchingTheUiEndsTheAd) {
     install(config(FillMode::Watch, false));
-    auto ad = sdk::RewardBasedVideoAd::instance();
+    auto ad = sdk::RewardBasedVideoAd::of(eng());
     EventTape tape;
     tape.watchRewarded(*ad);
     ad->loadAd(request(), "unit/r");
@@ -387,7 +387,7 @@ TEST_F(AdNetworkTest, WithNobodyWatchingTheUiEndsTheAd) {
 TEST_F(AdNetworkTest, AScriptedViewerActsOnTheShowItMatches) {
     install(config(FillMode::Watch, true));
     net().scriptView({AdFormat::RewardedVideo, ViewerAction::FailToShow});
-    auto ad = sdk::RewardBasedVideoAd::instance();
+    auto ad = sdk::RewardBasedVideoAd::of(eng());
     EventTape tape;
     tape.watchRewarded(*ad);
     ad->loadAd(request(), "unit/r");

@@ -11,16 +11,10 @@ using sdk::JavaValue;
 
 namespace {
 
+// The bridge records into the engine running on this thread: this fixture's own.
 class AndroidBridgeTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        AndroidBridge::clearRecords();
-        AndroidBridge::setClock([this] { return now; });
-    }
-    void TearDown() override {
-        AndroidBridge::setClock(nullptr);
-        AndroidBridge::setShareHandler(nullptr);
-    }
+    void SetUp() override { AndroidBridge::setClock([this] { return now; }); }
     // The share the main menu sends, call for call.
     void share(const std::string& subject, const std::string& text) {
         AndroidJavaClass intentClass("android.content.Intent");
@@ -31,6 +25,7 @@ class AndroidBridgeTest : public ::testing::Test {
         intent->call("putExtra", {intentClass.getStatic("EXTRA_TEXT"), text});
         AndroidJavaClass::currentActivity()->call("startActivity", {JavaValue(intent)});
     }
+    Engine m_engine;
     double now = 100;
     LogCapture log;
 };

@@ -4,6 +4,7 @@
 #include "sdk/AppServicesApp.h"
 #include "sdk/AppServicesHost.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -70,8 +71,12 @@ TEST_F(AppServicesTest, ATaskCompletesOnceAndRunsEachContinuationOnce) {
 TEST_F(AppServicesTest, TheDefaultAppIsCreatedWhenFirstAskedForAndThenKept) {
     install();
     EXPECT_FALSE(rt().appServices().defaultAppCreated());
-    sdk::AppServicesApp* a = nullptr;
-    std::thread([&] { a = sdk::AppServicesApp::defaultInstance(); }).join();
+    // Asked for where the game asks: in a check's continuation, on the check's own thread.
+    std::atomic<sdk::AppServicesApp*> asked{nullptr};
+    sdk::AppServices::checkAndFixDependenciesAsync()->continueWith(
+        [&](const sdk::DependencyTask&) { asked = sdk::AppServicesApp::defaultInstance(); });
+    rt().appServices().waitForChecks();
+    sdk::AppServicesApp* a = asked.load();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->name(), "[DEFAULT]");
     EXPECT_TRUE(rt().appServices().defaultAppCreated());

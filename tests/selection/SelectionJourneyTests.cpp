@@ -450,7 +450,7 @@ TEST_F(GridJourney, ASelectionThatIsNoLevelNumberLoadsNothing) {
     bootGrid();
     GameObject* back = object("Canvas/Back");
     ASSERT_NE(back, nullptr);
-    EventSystem::setSelected(back);
+    EventSystem::setSelected(eng(), back);
     m_log.clear();
     ASSERT_TRUE(m_grid->call("levelclickall"));
     EXPECT_TRUE(m_grid->LoadingObj->activeSelf());
@@ -495,11 +495,11 @@ TEST_F(GridJourney, TheStartSetsItsBannersLiftsTheAudioPauseAndConsumesTheGridLi
         store().setInt(state::kLevelOff, leveloff);
         store().setInt(state::kCoins, 777);
         bootAdManager();
-        AudioListener::setPaused(true);
+        AudioListener::setPaused(eng(), true);
         m_log.clear();
         ASSERT_TRUE(eng().loadSceneNow(std::string(state::kLevelSelect)));
         eng().step();
-        EXPECT_FALSE(AudioListener::paused());
+        EXPECT_FALSE(AudioListener::paused(eng()));
         EXPECT_EQ(store().getInt(state::kLevelOff), leveloff == 50 ? 0 : leveloff);
         EXPECT_EQ(text("CoinBadge/Amount"), "777");
         const std::string lines[] = {"ShowHideRectangleBottomLeft" + std::string(13, '*'), hideLine("rectangleTopLeft"),

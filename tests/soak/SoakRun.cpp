@@ -66,28 +66,13 @@ size_t countObjects(const GameObject& g) {
     return n;
 }
 
-Button* buttonBoundTo(std::string_view method) {
-    Button* found = nullptr;
-    engine().forEachLiveComponent([&](Component& c) {
-        auto* b = dynamic_cast<Button*>(&c);
-        if (!b || !b->enabled() || !b->interactable) return true;
-        for (auto& call : b->onClick)
-            if (call.method == method) {
-                found = b;
-                return false;
-            }
-        return true;
-    });
-    return found;
-}
-
 // Sits where main() puts the attract mode and hands it every call, except while it leaves a pass's
 // last clear screen for the main menu itself; samples each level start; empties the tank once on
 // the chosen levels; stops a level that takes too long.
 class SoakDirector final : public EngineSystem {
 public:
     SoakDirector(Engine& engine, const SoakOptions& options, SoakResult& result)
-        : m_engine(engine), m_options(options), m_result(result) {}
+        : m_engine(engine), m_options(options), m_result(result), m_player(engine) {}
 
     enum class Phase { Playing, Leaving, Done, Failed };
     Phase phase() const { return m_phase; }
@@ -136,7 +121,7 @@ public:
             return;
         }
         rec.fill = m_options.fills[static_cast<size_t>(index) % m_options.fills.size()];
-        if (auto* rt = sdk::SdkRuntime::current()) rt->ads().setFillMode(rec.fill);
+        if (auto* rt = sdk::SdkRuntime::of(m_engine)) rt->ads().setFillMode(rec.fill);
         m_result.levels.push_back(rec);
         m_countAt = m_engine.frameCount() + 2;
         m_drainAt = m_options.secondChanceEvery > 0 && index % m_options.secondChanceEvery == m_options.secondChanceEvery - 1
@@ -166,7 +151,7 @@ public:
             if (--m_leaveWait > 0) return;
             // The grid opens at the pass's first level again, as for a new player.
             m_engine.prefs().setInt(state::kClear, m_options.firstLevel);
-            Button* home = buttonBoundTo("GoToMainMenu");
+            Button* home = findButtonBoundTo(m_engine, "GoToMainMenu");
             if (!home || !EventSystem::click(home->gameObject())) fail("no main-menu button to press on the clear screen of level " +
                                                                        std::to_string(m_options.lastLevel));
             m_leaveWait = kLeaveThinkFrames * 10; // pressed: the main menu loads at the end of this frame
@@ -325,7 +310,7 @@ SoakResult runSoak(const SoakOptions& options) {
         result.frames = engine->frameCount();
         result.rssEndKb = residentKb();
         result.heapEndKb = heapInUseKb();
-        if (auto* rt = sdk::SdkRuntime::current()) {
+        if (auto* rt = sdk::SdkRuntime::of(*engine)) {
             result.adObjects = rt->ads().creations().size();
             result.adLoads = rt->ads().loads().size();
             result.adCalls = rt->ads().calls().size();

@@ -107,7 +107,7 @@ protected:
         m_watch = w.get();
         // Where main() puts them: the attract mode, then the autopilot.
         m_engine->addSystem(std::move(w));
-        m_engine->addSystem(std::make_unique<app::AttractMode>());
+        m_engine->addSystem(std::make_unique<app::AttractMode>(*m_engine));
         game::installAutopilot(*m_engine);
         ASSERT_TRUE(m_engine->loadSceneNow(std::string(state::kSplash)));
     }

@@ -352,7 +352,7 @@ TEST_F(CarTest, OnlyTheActivePlayerVehicleTakesThePlayersInput) {
     CarController* other = car(1, {-10, 0.05f, 0}, 0, false);
     CarController* mine = car(0, {10, 0.05f, 0});
     eng().stepSeconds(0.5);
-    input().keysDown = {"up"};
+    input(eng()).keysDown = {"up"};
     eng().stepSeconds(2);
     EXPECT_GT(mine->speed(), 2);
     EXPECT_LT(std::fabs(other->speed()), 0.05f);

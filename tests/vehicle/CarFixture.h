@@ -19,16 +19,6 @@ protected:
         SceneFixture::SetUp();
         installPhysics(eng());
         vehicle::registerVehicleTypes();
-        clearInput();
-    }
-    void TearDown() override {
-        clearInput();
-        SceneFixture::TearDown();
-    }
-    static void clearInput() {
-        input() = InputState{};
-        vehicle::onScreenControls().clear();
-        vehicle::VehicleSettings::reset();
     }
 
     // Road surface at y = 0, 400 m wide, 2 km long, centred on the origin.
@@ -58,8 +48,8 @@ protected:
         eng().stepSeconds(1);
         return cc;
     }
-    static void drive(float throttle, float steer, float brake = 0) {
-        input().driveOverride = DriveCommand{throttle, steer, brake};
+    void drive(float throttle, float steer, float brake = 0) {
+        input(eng()).driveOverride = DriveCommand{throttle, steer, brake};
     }
     // Holds a forward speed with a small PI loop, steering as given, for `seconds`; calls `each`
     // after every frame.

@@ -120,41 +120,41 @@ INSTANTIATE_TEST_SUITE_P(
 class SchemeSettingTest : public CarFixture {};
 
 TEST_F(SchemeSettingTest, SettingTheInputTypeIsSeenByEveryLaterRead) {
-    OnScreenControls& s = onScreenControls();
+    OnScreenControls& s = onScreenControls(eng());
     s.joystick = {1, 0};
     s.wheelAngle = -OnScreenControls::kWheelLockDeg;
-    input().tilt = Vec3{-9.81f, 0, 0};
+    input(eng()).tilt = Vec3{-9.81f, 0, 0};
     struct Step {
         ControlScheme set;
         float steer; // what every read afterwards gives
     };
     for (const Step& st : {Step{ControlScheme::Joystick, 1}, Step{ControlScheme::Gyro, -1},
                            Step{ControlScheme::TouchScreen, 0}, Step{ControlScheme::SteeringWheel, -1}}) {
-        VehicleSettings::setMobileInputType(st.set);
+        VehicleSettings::of(eng()).setMobileInputType(st.set);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(VehicleSettings::mobileInputType(), st.set);
-            EXPECT_EQ(VehicleInput::read().steer, st.steer) << controlSchemeName(st.set);
+            EXPECT_EQ(VehicleSettings::of(eng()).mobileInputType(), st.set);
+            EXPECT_EQ(VehicleInput::read(eng()).steer, st.steer) << controlSchemeName(st.set);
         }
     }
-    VehicleSettings::reset();
-    EXPECT_EQ(VehicleSettings::mobileInputType(), VehicleSettings::configuredDefault());
+    VehicleSettings::of(eng()).reset();
+    EXPECT_EQ(VehicleSettings::of(eng()).mobileInputType(), VehicleSettings::of(eng()).configuredDefault());
 }
 
 TEST_F(SchemeSettingTest, ACarInTheSceneDrivesByTheSchemeChosenBeforeAndAfterItsSceneLoaded) {
     road();
     CarController* cc = parkedCar(0);
-    OnScreenControls& s = onScreenControls();
+    OnScreenControls& s = onScreenControls(eng());
     s.joystick = {0, 1}; // full forward on the joystick widget
-    VehicleSettings::setMobileInputType(ControlScheme::TouchScreen);
+    VehicleSettings::of(eng()).setMobileInputType(ControlScheme::TouchScreen);
     eng().stepSeconds(1);
     EXPECT_LT(std::fabs(cc->speed()), 0.05f) << "the joystick is not this scheme's widget";
-    VehicleSettings::setMobileInputType(ControlScheme::Joystick);
+    VehicleSettings::of(eng()).setMobileInputType(ControlScheme::Joystick);
     eng().stepSeconds(1);
     EXPECT_GT(cc->speed(), 1.5f);
     EXPECT_EQ(cc->command().throttle, 1);
     // A new scene's car reads the same setting.
-    makeEngine(m_content.path());
-    installPhysics(eng());
+    writeScene("Next", R"({"objects": []})");
+    ASSERT_TRUE(eng().loadSceneNow("Next"));
     road();
     CarController* next = parkedCar(1);
     eng().stepSeconds(1);

@@ -65,7 +65,7 @@ struct GlRenderer::Impl {
     size_t mirrorOffset = 0;
     Mat4 lightViewProj;
 
-    bool init(std::string& error);
+    bool init(Engine& engine, std::string& error);
     void release();
     const GpuMesh& mesh(const MeshData* m);
     bool ensureMirrorTarget(int w, int h);
@@ -88,10 +88,10 @@ struct GlRenderer::Impl {
     void mirrorSurfacePass(FrameContext& fc);
     void transparentPass(FrameContext& fc);
     void backdrop();
-    void uiPass(FrameContext& fc, const Engine& engine);
+    void uiPass(FrameContext& fc, Engine& engine);
 };
 
-bool GlRenderer::Impl::init(std::string& error) {
+bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
     std::string header = gl::shaderHeader(api);
     if (!scene.build(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) return false;
     if (!clippedScene.build(api, header + "#define CLIP_PLANE 1\n", gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error))
@@ -101,7 +101,7 @@ bool GlRenderer::Impl::init(std::string& error) {
     if (!shadow.build(api, header, gl::shaders::kShadowVertex, gl::shaders::kShadowFragment, error)) return false;
     if (!sky.build(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, error)) return false;
     textures.init(api);
-    if (!ui.init(api, textures, error)) return false;
+    if (!ui.init(engine, api, textures, error)) return false;
     bool software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
                     api.renderer.find("SwiftShader") != std::string::npos;
     if (options.shadowMapSize <= 0) options.shadowMapSize = software ? 1024 : 2048;
@@ -336,7 +336,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create(Engine& engine, gl::GetProcAddres
         r->m_impl->alive = false;
         return nullptr;
     }
-    if (!r->m_impl->init(error)) {
+    if (!r->m_impl->init(engine, error)) {
         r->m_impl->release();
         return nullptr;
     }
@@ -581,16 +581,16 @@ void GlRenderer::Impl::backdrop() {
     api.Disable(GL_DEPTH_TEST);
 }
 
-void GlRenderer::Impl::uiPass(FrameContext& fc, const Engine& engine) {
+void GlRenderer::Impl::uiPass(FrameContext& fc, Engine& engine) {
     // UI: premultiplied alpha over the frame, the overlays on top.
     api.Disable(GL_DEPTH_TEST);
     api.Disable(GL_CULL_FACE);
     api.Enable(GL_BLEND);
     api.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    layout.build(engine, fc.width, fc.height, uiPointer().pressed.get());
+    layout.build(engine, fc.width, fc.height, uiPointer(engine).pressed.get());
     ui.begin(fc.width, fc.height, engine.unscaledTime());
     ui.drawLayout(layout);
-    for (auto& o : UiOverlayStack::instance().overlays()) o->draw(ui, fc.width, fc.height, engine.unscaledTime());
+    for (auto& o : UiOverlayStack::of(engine).overlays()) o->draw(ui, fc.width, fc.height, engine.unscaledTime());
     fc.stats.drawCalls += ui.end();
     fc.stats.uiQuads = ui.quads();
     api.Disable(GL_BLEND);

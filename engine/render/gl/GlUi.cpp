@@ -40,7 +40,7 @@ Color stateTint(const GameObject& obj) {
     bool interactable = button ? b->interactable : t->interactable;
     Color base = button ? b->normalColor : Color{1, 1, 1, 1};
     if (!interactable) return button ? b->disabledColor : Color{0.6f, 0.6f, 0.6f, 0.7f};
-    const UiPointerState& p = uiPointer();
+    const UiPointerState& p = uiPointer(obj.engine());
     if (p.pressed.get() == &obj) return multiply(base, {0.8f, 0.8f, 0.82f, 1});
     if (p.hovered.get() == &obj) {
         return {base.r + (1 - base.r) * 0.12f, base.g + (1 - base.g) * 0.12f, base.b + (1 - base.b) * 0.12f, base.a};
@@ -50,7 +50,8 @@ Color stateTint(const GameObject& obj) {
 
 } // namespace
 
-bool Ui::init(Api& api, TextureCache& textures, std::string& error) {
+bool Ui::init(Engine& engine, Api& api, TextureCache& textures, std::string& error) {
+    m_engine = &engine;
     m_api = &api;
     m_textures = &textures;
     if (!m_program.build(api, shaderHeader(api), shaders::kUiVertex, shaders::kUiFragment, error)) return false;
@@ -318,7 +319,7 @@ void Ui::sprite(std::string_view name, const Rect& r, Color tint, float ppu, flo
 
 void Ui::text(std::string_view utf8, const Rect& r, float sizePx, Color colour, TextAlign align, bool bold) {
     if (utf8.empty() || sizePx < 1 || colour.a <= 0.002f) return;
-    Font& font = Font::get(bold);
+    Font& font = Font::get(*m_engine, bold);
     TextLayout t = font.layout(utf8, sizePx, r.w, r.h, align);
     const float top = r.y + r.h;
     const float inv = 1.0f / kAtlasSize;
@@ -377,7 +378,7 @@ void Ui::drawElement(const UiElement& e) {
         text(txt->text, r, txt->fontSize * e.scale, txt->color, txt->align, txt->bold);
     }
     // The keyboard's current choice gets a ring, so Enter has a visible target.
-    if (uiPointer().keyboardFocus && EventSystem::currentSelected() == &obj && isPressable(obj)) {
+    if (uiPointer(obj.engine()).keyboardFocus && EventSystem::currentSelected(obj.engine()) == &obj && isPressable(obj)) {
         float t = std::max(2.0f, 3.0f * e.scale);
         Color ring{1.0f, 0.82f, 0.2f, 0.95f};
         const Rect& r = e.rect;
@@ -393,7 +394,7 @@ void Ui::drawLayout(const UiLayout& layout) {
         drawElement(e);
         // The driving controls sit in their canvas's order: a panel above them covers them.
         if (auto* tc = e.object->get<TouchControls>(); tc && tc->enabled() && TouchControlsModel::shown(layout) == &e)
-            TouchControlsModel::instance().draw(*this, layout);
+            TouchControlsModel::of(*m_engine).draw(*this, layout);
     }
 }
 

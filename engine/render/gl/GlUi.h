@@ -19,7 +19,8 @@ namespace kb::gl {
 
 class Ui final : public UiPainter {
 public:
-    bool init(Api& api, TextureCache& textures, std::string& error);
+    // Draws the UI of `engine` (its pointer's looks, its selection, its on-screen controls, its fonts).
+    bool init(Engine& engine, Api& api, TextureCache& textures, std::string& error);
     void release(bool contextAlive);
 
     void begin(int widthPx, int heightPx, double timeSeconds);
@@ -60,6 +61,7 @@ private:
     void flush();
     void drawElement(const UiElement& e);
 
+    Engine* m_engine = nullptr;
     Api* m_api = nullptr;
     TextureCache* m_textures = nullptr;
     Program m_program;

@@ -294,8 +294,8 @@ json LevelSceneGenerator::generate(const json& args, const std::string& contentD
 }
 
 void registerLevelGenerator() {
-    registerSceneGenerator("level", [](const json& args, std::string& error) {
-        return LevelSceneGenerator::generate(args, Assets::instance().contentDir(), error);
+    registerSceneGenerator("level", [](const json& args, const std::string& contentDir, std::string& error) {
+        return LevelSceneGenerator::generate(args, contentDir, error);
     });
 }
 

@@ -5,7 +5,7 @@
 namespace kb::game {
 
 void manager::start() {
-    AudioListener::setPaused(false);
+    AudioListener::setPaused(engine(), false);
     setTimeScale(1);
 }
 
