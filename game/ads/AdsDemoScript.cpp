@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace kb::game {
@@ -28,7 +29,11 @@ std::string AdsDemoScript::outputMessage;
 // clears `self` when it goes, so a late event finds nothing to call.
 struct AdsDemoScript::Impl {
     Ref<AdsDemoScript> self;
-    std::vector<int> rewardedSubscriptions;
+    // What we listen to: the rewarded video's events, each slot's and the interstitial's. Replacing
+    // a list (a slot made again) releases what it held; so does the component's end.
+    std::vector<sdk::Subscription> rewardedSubscriptions;
+    std::map<const std::shared_ptr<sdk::BannerView>*, std::vector<sdk::Subscription>> slotSubscriptions;
+    std::vector<sdk::Subscription> interstitialSubscriptions;
     // A mobile rewarded video shown by us and not yet closed: a close is routed once per show.
     bool mobileRewardedOpen = false;
 };
@@ -149,6 +154,7 @@ void AdsDemoScript::start() {
     rewardBasedVideo = sdk::RewardBasedVideoAd::of(engine());
     std::weak_ptr<Impl> w = m_impl;
     auto& subs = m_impl->rewardedSubscriptions;
+    subs.clear();
     subs.push_back(
         rewardBasedVideo->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleRewardBasedVideoLoaded)));
     subs.push_back(rewardBasedVideo->onAdFailedToLoad().subscribe(
@@ -170,20 +176,11 @@ void AdsDemoScript::start() {
 }
 
 void AdsDemoScript::onDestroy() {
-    // Only at the end of the process (or of a test): take our ads off the screen and stop listening.
-    if (rewardBasedVideo) {
-        // Subscription ids are per event and handed out in the order of start(): one of each.
-        auto& s = m_impl->rewardedSubscriptions;
-        if (s.size() == 7) {
-            rewardBasedVideo->onAdLoaded().unsubscribe(s[0]);
-            rewardBasedVideo->onAdFailedToLoad().unsubscribe(s[1]);
-            rewardBasedVideo->onAdOpening().unsubscribe(s[2]);
-            rewardBasedVideo->onAdStarted().unsubscribe(s[3]);
-            rewardBasedVideo->onAdRewarded().unsubscribe(s[4]);
-            rewardBasedVideo->onAdClosed().unsubscribe(s[5]);
-            rewardBasedVideo->onAdLeavingApplication().unsubscribe(s[6]);
-        }
-        s.clear();
+    // Only at the end of the process (or of a test): stop listening, take our ads off the screen.
+    if (m_impl) {
+        m_impl->rewardedSubscriptions.clear();
+        m_impl->slotSubscriptions.clear();
+        m_impl->interstitialSubscriptions.clear();
     }
     for (auto* slot : {&bannerTop, &bannerBottom, &bannerTopLeft, &rectangleBottomLeft, &rectangleTopLeft,
                        &rectangleBottomRight})
@@ -232,11 +229,13 @@ void AdsDemoScript::createSlot(std::shared_ptr<sdk::BannerView>& slot, const std
     if (slot) slot->destroy();
     slot = std::make_shared<sdk::BannerView>(unit, size, position);
     std::weak_ptr<Impl> w = m_impl;
-    slot->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleAdLoaded));
-    slot->onAdFailedToLoad().subscribe(bound(w, &AdsDemoScript::HandleAdFailedToLoad));
-    slot->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleAdOpened));
-    slot->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleAdClosed));
-    slot->onAdLeavingApplication().subscribe(bound(w, &AdsDemoScript::HandleAdLeftApplication));
+    auto& subs = m_impl->slotSubscriptions[&slot];
+    subs.clear(); // the slot's earlier banner is heard no more
+    subs.push_back(slot->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleAdLoaded)));
+    subs.push_back(slot->onAdFailedToLoad().subscribe(bound(w, &AdsDemoScript::HandleAdFailedToLoad)));
+    subs.push_back(slot->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleAdOpened)));
+    subs.push_back(slot->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleAdClosed)));
+    subs.push_back(slot->onAdLeavingApplication().subscribe(bound(w, &AdsDemoScript::HandleAdLeftApplication)));
     slot->loadAd(CreateAdRequest());
 }
 
@@ -335,12 +334,14 @@ void AdsDemoScript::RequestInterstitial() {
     if (interstitial) interstitial->destroy();
     interstitial = std::make_shared<sdk::InterstitialAd>(interstitialUnitId);
     std::weak_ptr<Impl> w = m_impl;
-    interstitial->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleInterstitialLoaded));
-    interstitial->onAdFailedToLoad().subscribe(bound(w, &AdsDemoScript::HandleInterstitialFailedToLoad));
-    interstitial->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleInterstitialOpened));
-    interstitial->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleInterstitialClosed));
-    interstitial->onAdLeavingApplication().subscribe(
-        bound(w, &AdsDemoScript::HandleInterstitialLeftApplication));
+    auto& subs = m_impl->interstitialSubscriptions;
+    subs.clear(); // the interstitial before this one is heard no more
+    subs.push_back(interstitial->onAdLoaded().subscribe(bound(w, &AdsDemoScript::HandleInterstitialLoaded)));
+    subs.push_back(interstitial->onAdFailedToLoad().subscribe(bound(w, &AdsDemoScript::HandleInterstitialFailedToLoad)));
+    subs.push_back(interstitial->onAdOpening().subscribe(bound(w, &AdsDemoScript::HandleInterstitialOpened)));
+    subs.push_back(interstitial->onAdClosed().subscribe(bound(w, &AdsDemoScript::HandleInterstitialClosed)));
+    subs.push_back(
+        interstitial->onAdLeavingApplication().subscribe(bound(w, &AdsDemoScript::HandleInterstitialLeftApplication)));
     interstitial->loadAd(CreateAdRequest());
 }
 

@@ -362,6 +362,44 @@ TEST_F(AdManagerTest, ASecondAdManagerIsNeitherRecordedNorRemoved) {
     EXPECT_NE(second, m_ads);
 }
 
+// The manager hears each ad it owns while it owns it: a replaced interstitial or banner, and every
+// ad once the manager has gone, has no handler of it left.
+TEST_F(AdManagerTest, EveryAdTheManagerListensToIsReleasedWhenReplacedOrWhenTheManagerGoes) {
+    bootAndSetUp();
+    auto heardBy = [](auto& ad) {
+        return std::vector<size_t>{ad.onAdLoaded().handlerCount(), ad.onAdFailedToLoad().handlerCount(),
+                                   ad.onAdOpening().handlerCount(), ad.onAdClosed().handlerCount(),
+                                   ad.onAdLeavingApplication().handlerCount()};
+    };
+    const std::vector<size_t> once(5, 1), none(5, 0);
+    std::shared_ptr<sdk::InterstitialAd> firstInterstitial = m_ads->interstitial;
+    std::shared_ptr<sdk::BannerView> firstTop = m_ads->bannerTop;
+    std::shared_ptr<sdk::RewardBasedVideoAd> rewarded = m_ads->rewardBasedVideo;
+    ASSERT_TRUE(firstInterstitial && firstTop && rewarded);
+    EXPECT_EQ(heardBy(*firstInterstitial), once);
+    EXPECT_EQ(heardBy(*firstTop), once);
+
+    m_ads->RequestInterstitial();
+    m_ads->BannerTop();
+    ASSERT_NE(m_ads->interstitial, firstInterstitial);
+    ASSERT_NE(m_ads->bannerTop, firstTop);
+    EXPECT_EQ(heardBy(*firstInterstitial), none) << "the replaced interstitial";
+    EXPECT_EQ(heardBy(*firstTop), none) << "the replaced banner";
+    EXPECT_EQ(heardBy(*m_ads->interstitial), once);
+    EXPECT_EQ(heardBy(*m_ads->bannerTop), once);
+
+    std::vector<std::shared_ptr<sdk::BannerView>> slots = {m_ads->bannerTop, m_ads->bannerBottom, m_ads->bannerTopLeft,
+                                                          m_ads->rectangleBottomLeft, m_ads->rectangleTopLeft,
+                                                          m_ads->rectangleBottomRight};
+    std::shared_ptr<sdk::InterstitialAd> lastInterstitial = m_ads->interstitial;
+    eng().destroy(&m_ads->gameObject());
+    eng().step();
+    for (auto& slot : slots) EXPECT_EQ(heardBy(*slot), none) << slot->unitId();
+    EXPECT_EQ(heardBy(*lastInterstitial), none);
+    EXPECT_EQ(heardBy(*rewarded), none);
+    EXPECT_EQ(rewarded->onAdStarted().handlerCount() + rewarded->onAdRewarded().handlerCount(), 0u);
+}
+
 TEST_F(AdManagerTest, InstanceFindsAnAdManagerWhenTheRecordedOneIsGone) {
     boot();
     eng().destroy(&m_ads->gameObject());

@@ -65,7 +65,6 @@ class AdsFixture : public SceneFixture {
         registerClass<MenuControllerStandIn>("MenuController");
         registerClass<FinishScriptStandIn>("finishscript");
         routeThreads().clear();
-        game::AdsDemoScript::TestIds = false;
         writeScene("Splash", std::string(R"({"objects":[{"name":"AdsManager","components":[
             {"type":"AudioSource","fields":{"volume":0.4}},
             {"type":"AdsDemoScript","fields":{"videoAdsGameId":"0000000","mobileAdsAppId":")") +

@@ -109,7 +109,6 @@ protected:
         game::registerAdsTypes();
         registerClass<MenuStandIn>("MenuController");
         registerClass<LevelStandIn>("finishscript");
-        game::AdsDemoScript::TestIds = false;
         writeScene("Splash", R"({"objects":[{"name":"AdsManager","components":[
             {"type":"AudioSource","fields":{"volume":0.5}},
             {"type":"AdsDemoScript","fields":{"videoAdsGameId":"0000000",

@@ -25,25 +25,26 @@ struct EventTape {
     std::vector<std::string> events;
     std::vector<int64_t> frames;
     std::vector<std::thread::id> threads;
+    std::vector<sdk::Subscription> heard; // released with the tape
     void add(std::string e) {
         events.push_back(std::move(e));
         frames.push_back(Engine::current()->frameCount());
         threads.push_back(std::this_thread::get_id());
     }
     template <class Ad> void watch(Ad& ad) {
-        ad.onAdLoaded() += [this](const sdk::AdEventArgs&) { add("loaded"); };
-        ad.onAdFailedToLoad() +=
-            [this](const sdk::AdFailedToLoadEventArgs& a) { add("failed:" + a.message); };
-        ad.onAdOpening() += [this](const sdk::AdEventArgs&) { add("opening"); };
-        ad.onAdClosed() += [this](const sdk::AdEventArgs&) { add("closed"); };
-        ad.onAdLeavingApplication() += [this](const sdk::AdEventArgs&) { add("left"); };
+        heard.push_back(ad.onAdLoaded().subscribe([this](const sdk::AdEventArgs&) { add("loaded"); }));
+        heard.push_back(
+            ad.onAdFailedToLoad().subscribe([this](const sdk::AdFailedToLoadEventArgs& a) { add("failed:" + a.message); }));
+        heard.push_back(ad.onAdOpening().subscribe([this](const sdk::AdEventArgs&) { add("opening"); }));
+        heard.push_back(ad.onAdClosed().subscribe([this](const sdk::AdEventArgs&) { add("closed"); }));
+        heard.push_back(ad.onAdLeavingApplication().subscribe([this](const sdk::AdEventArgs&) { add("left"); }));
     }
     void watchRewarded(sdk::RewardBasedVideoAd& ad) {
         watch(ad);
-        ad.onAdStarted() += [this](const sdk::AdEventArgs&) { add("started"); };
-        ad.onAdRewarded() += [this](const sdk::Reward& r) {
+        heard.push_back(ad.onAdStarted().subscribe([this](const sdk::AdEventArgs&) { add("started"); }));
+        heard.push_back(ad.onAdRewarded().subscribe([this](const sdk::Reward& r) {
             add("rewarded:" + r.type + std::string(":") + std::to_string(int(r.amount)));
-        };
+        }));
     }
 };
 
@@ -205,7 +206,7 @@ TEST_F(AdNetworkTest, EventsForADestroyedOrFreedAdAreDropped) {
 
     auto freed = std::make_unique<sdk::BannerView>("unit/b", sdk::AdSize::Banner, sdk::AdPosition::Top);
     bool heard = false;
-    freed->onAdLoaded() += [&](const sdk::AdEventArgs&) { heard = true; };
+    sdk::Subscription listening = freed->onAdLoaded().subscribe([&](const sdk::AdEventArgs&) { heard = true; });
     freed->loadAd(request());
     uint64_t bid = freed->id();
     net().raiseEvent(bid, sdk::AdEventKind::Loaded); // queued while the banner lives

@@ -84,10 +84,10 @@ TEST(SdkEvent, HandlersRunInSubscriptionOrderAndCanBeRemoved) {
     sdk::MainThreadQueue q; // makes this thread the main one
     sdk::Event<int> e;
     std::vector<std::string> calls;
-    int a = e.subscribe([&](const int& v) { calls.push_back(std::string("a") + std::to_string(v)); });
-    e += [&](const int& v) { calls.push_back(std::string("b") + std::to_string(v)); };
+    sdk::Subscription a = e.subscribe([&](const int& v) { calls.push_back(std::string("a") + std::to_string(v)); });
+    sdk::Subscription b = e.subscribe([&](const int& v) { calls.push_back(std::string("b") + std::to_string(v)); });
     e.raise(1);
-    e.unsubscribe(a);
+    a.release();
     e.raise(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "b2"}));
     EXPECT_EQ(e.handlerCount(), 1u);
@@ -97,7 +97,8 @@ TEST(SdkEvent, AHandlerAddedDuringARaiseRunsFromTheNextRaise) {
     sdk::MainThreadQueue q;
     sdk::Event<int> e;
     int late = 0;
-    e += [&](const int&) { e += [&](const int&) { ++late; }; };
+    std::vector<sdk::Subscription> subs;
+    subs.push_back(e.subscribe([&](const int&) { subs.push_back(e.subscribe([&](const int&) { ++late; })); }));
     e.raise(0);
     EXPECT_EQ(late, 0);
     e.raise(0);
@@ -109,7 +110,7 @@ TEST(SdkEvent, ARaiseOffTheMainThreadReachesNoHandler) {
     sdk::MainThreadQueue q;
     sdk::Event<int> e;
     int calls = 0;
-    e += [&](const int&) { ++calls; };
+    sdk::Subscription s = e.subscribe([&](const int&) { ++calls; });
     ExpectAsserts asserts;
     std::thread([&] { e.raise(7); }).join();
     EXPECT_EQ(calls, 0);
