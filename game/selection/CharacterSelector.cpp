@@ -136,32 +136,19 @@ void CharacterSelector::unlock() {
     }
 }
 
-void CharacterSelector::Next() {
-    hideCarPanels();
-    click();
-    const auto count = static_cast<int32_t>(characterList.size());
-    if (count == 0) return;
-    showCar(index, false);
-    index = index >= count - 1 ? 0 : index + 1;
-    showCar(index, true);
-    if (std::find(open.begin(), open.end(), index) != open.end()) {
-        kb::log("button enable");
-        setShown(NextB, true);
-    } else {
-        setShown(NextB, false);
-        UnclockCarCheck();
-        kb::log("button disenable");
-    }
-    setMirrorOffset();
-}
+void CharacterSelector::Next() { browse(+1); }
 
-void CharacterSelector::Previous() {
+void CharacterSelector::Previous() { browse(-1); }
+
+void CharacterSelector::browse(int32_t step) {
     hideCarPanels();
     click();
     const auto count = static_cast<int32_t>(characterList.size());
     if (count == 0) return;
     showCar(index, false);
-    index = index <= 0 ? count - 1 : index - 1;
+    // Round from the last car to the first going on, and from the first to the last going back.
+    if (step > 0) index = index >= count - 1 ? 0 : index + 1;
+    else index = index <= 0 ? count - 1 : index - 1;
     showCar(index, true);
     if (std::find(open.begin(), open.end(), index) != open.end()) {
         kb::log("button enable");

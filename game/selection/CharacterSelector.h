@@ -66,6 +66,8 @@ public:
     static void describe(ClassBuilder<CharacterSelector>& c);
 
 private:
+    // Next (+1) and Previous (-1): one car on, shown, and the play button as that car allows.
+    void browse(int32_t step);
     void click();
     void hideCarPanels();
     void showCar(int32_t carIndex, bool shown);
