@@ -8,10 +8,11 @@
 // fail it. Prints one line per run and a summary; exits 0 only when every file is valid and every
 // run passed.
 //
-// The type registry is process-wide (compiled-in classes, registered before any run starts), so runs
-// in parallel go to worker processes (fork), one engine at a time in each; workers take the next
-// run from a counter in shared memory and write their results beside it. A worker that dies fails
-// its run, and another worker takes over the rest.
+// Runs in parallel go to worker processes (fork), one engine at a time in each; workers take the
+// next run from a counter in shared memory and write their results beside it. A worker that dies
+// fails its run, and another worker takes over the rest. Engines share no state, so threads of one
+// process could run the pairs too; measured side by side they were no faster (docs/BENCHMARKS.md),
+// and a process keeps a run that crashes from taking the others with it.
 #include <cstdint>
 #include <optional>
 #include <string>

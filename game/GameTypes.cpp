@@ -13,9 +13,12 @@
 #include "game/services/ServicesTypes.h"
 #include "vehicle/Vehicle.h"
 
+#include <mutex>
+
 namespace kb::game {
 
-void registerGameplayTypes() {
+namespace {
+void registerAll() {
     registerUiTypes();
     registerAudioTypes();
     registerRenderTypes();
@@ -28,6 +31,13 @@ void registerGameplayTypes() {
     registerSelectionTypes();
     registerLevelTypes();
     registerLevelGenerator();
+}
+} // namespace
+
+void registerGameplayTypes() {
+    // Once per process: later calls (from another thread too) find everything there and change nothing.
+    static std::once_flag once;
+    std::call_once(once, registerAll);
 }
 
 } // namespace kb::game
