@@ -21,7 +21,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -189,19 +188,6 @@ void runInParallel(std::vector<RunResult>& runs, const LevelsCheckOptions& o, co
     munmap(mem, bytes);
 }
 
-// Runs on threads of this process, one engine per run on each (KB_LEVELS_THREADS=1: to measure
-// against the worker processes).
-void runInThreads(std::vector<RunResult>& runs, const LevelsCheckOptions& o, const std::string& contentDir, int jobs) {
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> workers;
-    for (int w = 0; w < jobs; ++w)
-        workers.emplace_back([&] {
-            for (size_t i = next.fetch_add(1); i < runs.size(); i = next.fetch_add(1))
-                runs[i] = runLevel(runs[i].level, runs[i].car, contentDir, o.maxFrames);
-        });
-    for (auto& t : workers) t.join();
-}
-
 } // namespace
 
 const char* runOutcomeName(RunOutcome o) {
@@ -293,10 +279,8 @@ RunResult runLevel(int level, int car, const std::string& contentDir, int maxFra
     r.car = car;
     game::registerGameplayTypes();
     std::string note;
-    const std::thread::id self = std::this_thread::get_id();
-    const int sink = addLogSink([&note, self](std::string_view line) {
-        // Runs on other threads write their own lines.
-        if (!note.empty() || std::this_thread::get_id() != self) return;
+    const int sink = addLogSink([&note](std::string_view line) {
+        if (!note.empty()) return;
         for (std::string_view p : {"error: ", "autopilot: ", "finishscript: "})
             if (line.rfind(p, 0) == 0) note = line;
     });
@@ -411,8 +395,7 @@ int runLevelsTool(const std::vector<std::string>& args) {
     if (jobs <= 1) {
         for (auto& r : runs) r = runLevel(r.level, r.car, content, options->maxFrames, options->pacedPlans);
     } else {
-        if (std::getenv("KB_LEVELS_THREADS")) runInThreads(runs, *options, content, jobs);
-        else runInParallel(runs, *options, content, jobs);
+        runInParallel(runs, *options, content, jobs);
     }
 
     std::printf("%5s %3s  %-28s %6s %6s %5s %7s %7s  %s\n", "level", "car", "result", "frames", "fuel", "coins",
