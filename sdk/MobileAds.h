@@ -1,6 +1,6 @@
 #pragma once
 // The mobile-ads SDK's entry point: initialisation with the application id. The ad objects are
-// BannerView, InterstitialAd and the process-wide RewardBasedVideoAd.
+// BannerView, InterstitialAd and the installation's one RewardBasedVideoAd.
 #include <string>
 
 namespace kb::sdk {

@@ -1,6 +1,6 @@
 // What a gameplay scene costs headless: one frame with the autopilot driving, side by side with the
-// bare physics step of the same level in a second engine whose car follows the same commands (the
-// input is process-wide), so the ratio of the two comes from one run; and the load of each gameplay
+// bare physics step of the same level in a second engine whose car is handed the same commands each
+// frame, so the ratio of the two comes from one run; and the load of each gameplay
 // scene, its level objects generated from their map files, up to the end of its first frame.
 #include "app/LevelsCheck.h"
 #include "game/GameTypes.h"

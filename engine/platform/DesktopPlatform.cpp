@@ -113,8 +113,19 @@ struct DesktopPlatform::Impl {
         layout.build(*engine, w, h, uiPointer(*engine).pressed.get());
     }
 
+    // The stages of create().
+    bool startVideo(std::string& error);
+    bool openWindow(std::string& error);
+    bool startRenderer(std::string& error);
+    void openDevices();
+
     void pollEvents();
     void handle(const SDL_Event& e);
+    void windowEvent(const SDL_WindowEvent& w);
+    void keyDown(const SDL_KeyboardEvent& k);
+    void mouseEvent(const SDL_Event& e);
+    void fingerEvent(const SDL_TouchFingerEvent& f, Uint32 type);
+    void padButton(const SDL_ControllerButtonEvent& c, bool down);
     void frameEvents();
     void setFocus(bool focus, bool minimise);
     void pointerDown(int64_t id, Vec2 px);
@@ -275,81 +286,39 @@ void DesktopPlatform::Impl::moveSelection(int dx, int dy, bool tabBack) {
     uiPointer(*engine).keyboardFocus = true;
 }
 
-void DesktopPlatform::Impl::handle(const SDL_Event& e) {
-    InputState& in = input(*engine);
-    // Away from the window the player is not playing: only window and device changes count.
-    if (isSuspended()) {
-        switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP:
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: return;
-        default: break;
-        }
-    }
-    switch (e.type) {
-    case SDL_QUIT: engine->quit(); break;
-    case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: setFocus(false, minimized); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: setFocus(true, minimized); break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: setFocus(focused, true); break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: setFocus(focused, false); break;
-        case SDL_WINDOWEVENT_LEAVE: mouseInside = false; break;
-        case SDL_WINDOWEVENT_ENTER: mouseInside = true; break;
-        case SDL_WINDOWEVENT_CLOSE: engine->quit(); break;
-        default: break;
-        }
-        break;
-    case SDL_KEYDOWN: {
-        std::string name = lowerKeyName(e.key.keysym.sym);
-        in.keysDown.insert(name);
-        if (e.key.repeat) break;
-        // An ad over the game sees keys first; while one covers it the game sees none.
-        if (UiOverlayStack::of(*engine).key(name)) break;
-        if (name == "tab") moveSelection(0, 0, (e.key.keysym.mod & KMOD_SHIFT) != 0);
-        else EventSystem::pressKey(*engine, name);
-        break;
-    }
-    case SDL_KEYUP: in.keysDown.erase(lowerKeyName(e.key.keysym.sym)); break;
+namespace {
+// What the player does (as against window and device changes), ignored while the window is away.
+bool isPlayerInput(Uint32 type) {
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
     case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        mousePx = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-        mouseInside = true;
-        pointerMove(kMouseId, mousePx);
-        break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        mousePx = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        in.mouseDown = true;
-        pointerDown(kMouseId, mousePx);
-        break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        mousePx = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        in.mouseDown = false;
-        pointerUp(kMouseId, mousePx);
-        break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        int w = 0, h = 0;
-        drawableSize(w, h);
-        Vec2 px{e.tfinger.x * static_cast<float>(w), (1.0f - e.tfinger.y) * static_cast<float>(h)};
-        int64_t id = static_cast<int64_t>(e.tfinger.fingerId) & 0x7FFFFFFFFFFFLL;
-        if (e.type == SDL_FINGERDOWN) pointerDown(id, px);
-        else if (e.type == SDL_FINGERMOTION) pointerMove(id, px);
-        else pointerUp(id, px);
-        break;
+    case SDL_FINGERUP:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: return true;
+    default: return false;
     }
+}
+} // namespace
+
+void DesktopPlatform::Impl::handle(const SDL_Event& e) {
+    // Away from the window the player is not playing: only window and device changes count.
+    if (isSuspended() && isPlayerInput(e.type)) return;
+    switch (e.type) {
+    case SDL_QUIT: engine->quit(); break;
+    case SDL_WINDOWEVENT: windowEvent(e.window); break;
+    case SDL_KEYDOWN: keyDown(e.key); break;
+    case SDL_KEYUP: input(*engine).keysDown.erase(lowerKeyName(e.key.keysym.sym)); break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: mouseEvent(e); break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: fingerEvent(e.tfinger, e.type); break;
     case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED:
         if (auto it = pads.find(e.cdevice.which); it != pads.end()) {
@@ -358,32 +327,85 @@ void DesktopPlatform::Impl::handle(const SDL_Event& e) {
         }
         break;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const char* b = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
-        std::string name = std::string("gamepad ") + (b ? b : "?");
-        if (e.type == SDL_CONTROLLERBUTTONUP) {
-            in.keysDown.erase(name);
-            break;
-        }
-        in.keysDown.insert(name);
-        if (UiOverlayStack::of(*engine).key(e.cbutton.button == SDL_CONTROLLER_BUTTON_B ? "escape" : name)) break;
-        switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: EventSystem::pressKey(*engine, "return"); break;
-        case SDL_CONTROLLER_BUTTON_B: EventSystem::pressKey(*engine, "escape"); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: moveSelection(0, 1, false); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: moveSelection(0, -1, false); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: moveSelection(-1, 0, false); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: moveSelection(1, 0, false); break;
-        default: EventSystem::pressKey(*engine, name); break;
-        }
-        break;
-    }
+    case SDL_CONTROLLERBUTTONUP: padButton(e.cbutton, e.type == SDL_CONTROLLERBUTTONDOWN); break;
     case SDL_SENSORUPDATE:
         if (accel && e.sensor.which == SDL_SensorGetInstanceID(accel))
-            in.tilt = Vec3{e.sensor.data[0] / SDL_STANDARD_GRAVITY, e.sensor.data[1] / SDL_STANDARD_GRAVITY,
-                           e.sensor.data[2] / SDL_STANDARD_GRAVITY};
+            input(*engine).tilt = Vec3{e.sensor.data[0] / SDL_STANDARD_GRAVITY, e.sensor.data[1] / SDL_STANDARD_GRAVITY,
+                                       e.sensor.data[2] / SDL_STANDARD_GRAVITY};
         break;
     default: break;
+    }
+}
+
+void DesktopPlatform::Impl::windowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST: setFocus(false, minimized); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: setFocus(true, minimized); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: setFocus(focused, true); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN: setFocus(focused, false); break;
+    case SDL_WINDOWEVENT_LEAVE: mouseInside = false; break;
+    case SDL_WINDOWEVENT_ENTER: mouseInside = true; break;
+    case SDL_WINDOWEVENT_CLOSE: engine->quit(); break;
+    default: break;
+    }
+}
+
+void DesktopPlatform::Impl::keyDown(const SDL_KeyboardEvent& k) {
+    std::string name = lowerKeyName(k.keysym.sym);
+    input(*engine).keysDown.insert(name);
+    if (k.repeat) return;
+    // An ad over the game sees keys first; while one covers it the game sees none.
+    if (UiOverlayStack::of(*engine).key(name)) return;
+    if (name == "tab") moveSelection(0, 0, (k.keysym.mod & KMOD_SHIFT) != 0);
+    else EventSystem::pressKey(*engine, name);
+}
+
+void DesktopPlatform::Impl::mouseEvent(const SDL_Event& e) {
+    InputState& in = input(*engine);
+    if (e.type == SDL_MOUSEMOTION) {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+        mousePx = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        mouseInside = true;
+        pointerMove(kMouseId, mousePx);
+        return;
+    }
+    if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+    mousePx = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+    in.mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+    if (in.mouseDown) pointerDown(kMouseId, mousePx);
+    else pointerUp(kMouseId, mousePx);
+}
+
+void DesktopPlatform::Impl::fingerEvent(const SDL_TouchFingerEvent& f, Uint32 type) {
+    int w = 0, h = 0;
+    drawableSize(w, h);
+    Vec2 px{f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h)};
+    int64_t id = static_cast<int64_t>(f.fingerId) & 0x7FFFFFFFFFFFLL;
+    if (type == SDL_FINGERDOWN) pointerDown(id, px);
+    else if (type == SDL_FINGERMOTION) pointerMove(id, px);
+    else pointerUp(id, px);
+}
+
+void DesktopPlatform::Impl::padButton(const SDL_ControllerButtonEvent& c, bool down) {
+    const char* b = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(c.button));
+    std::string name = std::string("gamepad ") + (b ? b : "?");
+    InputState& in = input(*engine);
+    if (!down) {
+        in.keysDown.erase(name);
+        return;
+    }
+    in.keysDown.insert(name);
+    if (UiOverlayStack::of(*engine).key(c.button == SDL_CONTROLLER_BUTTON_B ? "escape" : name)) return;
+    switch (c.button) {
+    case SDL_CONTROLLER_BUTTON_A: EventSystem::pressKey(*engine, "return"); break;
+    case SDL_CONTROLLER_BUTTON_B: EventSystem::pressKey(*engine, "escape"); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: moveSelection(0, 1, false); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: moveSelection(0, -1, false); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: moveSelection(-1, 0, false); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: moveSelection(1, 0, false); break;
+    default: EventSystem::pressKey(*engine, name); break;
     }
 }
 
@@ -430,12 +452,7 @@ void DesktopPlatform::Impl::frameEvents() {
 DesktopPlatform::DesktopPlatform() : m_impl(std::make_shared<Impl>()) {}
 DesktopPlatform::~DesktopPlatform() = default;
 
-std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const DesktopOptions& options, std::string& error) {
-    std::unique_ptr<DesktopPlatform> dp(new DesktopPlatform());
-    Impl& I = *dp->m_impl;
-    I.engine = &engine;
-    I.engineAlive = engine.lifetime();
-    I.options = options;
+bool DesktopPlatform::Impl::startVideo(std::string& error) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // A hidden (offscreen) window never has focus, and SDL would then zero every gamepad. Input
     // that arrives while the window is away is dropped below instead.
@@ -443,7 +460,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
-        return nullptr;
+        return false;
     }
     // Gamepads and sensors are extras: a system without them still plays.
     for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)})
@@ -453,7 +470,10 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
     // instead of being reported as leaked by a leak checker after the driver was unloaded.
     static const bool pinned = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)pinned;
+    return true;
+}
 
+bool DesktopPlatform::Impl::openWindow(std::string& error) {
     Uint32 winFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     winFlags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     const int w = std::max(options.width, 320), h = std::max(options.height, 180);
@@ -473,51 +493,67 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        I.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, winFlags);
-        if (!I.window) {
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, winFlags);
+        if (!window) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             continue;
         }
-        I.context = SDL_GL_CreateContext(I.window);
-        if (I.context) break;
+        context = SDL_GL_CreateContext(window);
+        if (context) break;
         error = std::string("cannot create a GL context: ") + SDL_GetError();
-        SDL_DestroyWindow(I.window);
-        I.window = nullptr;
+        SDL_DestroyWindow(window);
+        window = nullptr;
     }
-    if (!I.window || !I.context) return nullptr;
-    SDL_GL_MakeCurrent(I.window, I.context);
-    SDL_SetWindowMinimumSize(I.window, 480, 270);
+    if (!window || !context) return false;
+    SDL_GL_MakeCurrent(window, context);
+    SDL_SetWindowMinimumSize(window, 480, 270);
 #ifdef __EMSCRIPTEN__
     // In a page the browser's frame callback paces the loop (runLoop); a swap interval would
     // retime that callback, and waiting inside a frame only blocks the page.
-    I.vsync = true;
+    vsync = true;
 #else
-    I.vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 #endif
+    return true;
+}
 
+bool DesktopPlatform::Impl::startRenderer(std::string& error) {
     std::string glError;
     GlRendererOptions ro;
     ro.shadows = options.shadows;
-    I.renderer = GlRenderer::create(engine, getProc, glError, ro);
-    if (!I.renderer) {
+    renderer = GlRenderer::create(*engine, getProc, glError, ro);
+    if (!renderer) {
         error = "the GL renderer cannot start: " + glError;
-        return nullptr;
+        return false;
     }
-    log("video: " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ", " + I.renderer->description());
+    log("video: " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ", " + renderer->description());
+    return true;
+}
 
+void DesktopPlatform::Impl::openDevices() {
     if (options.audio) {
         std::string audioError;
-        I.audio = SdlAudio::open(engine, audioError);
-        if (!I.audio) logWarning(audioError + "; playing without sound");
+        audio = SdlAudio::open(*engine, audioError);
+        if (!audio) logWarning(audioError + "; playing without sound");
     }
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) I.openPad(i);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
     for (int i = 0; i < SDL_NumSensors(); ++i)
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-            I.accel = SDL_SensorOpen(i);
-            if (I.accel) break;
+            accel = SDL_SensorOpen(i);
+            if (accel) break;
         }
-    setUrlHandler(engine, [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+    setUrlHandler(*engine, [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+}
+
+std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const DesktopOptions& options, std::string& error) {
+    std::unique_ptr<DesktopPlatform> dp(new DesktopPlatform());
+    Impl& I = *dp->m_impl;
+    I.engine = &engine;
+    I.engineAlive = engine.lifetime();
+    I.options = options;
+    if (!I.startVideo(error) || !I.openWindow(error) || !I.startRenderer(error)) return nullptr;
+    I.openDevices();
     // What window creation queued (shown, exposed, focus of a hidden window) is not the player's.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

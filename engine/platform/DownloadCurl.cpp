@@ -108,12 +108,14 @@ void runJob(const std::shared_ptr<Job>& job) {
     job->finish(std::move(r));
 }
 
+// The transfer threads. They are the process's, not an engine's: libcurl's global set-up is the
+// process's own, and a thread outlives the handle that started it (dropping a download never waits
+// for it), so they are joined when the process ends.
 class Workers {
 public:
-    static Workers& instance() {
-        static Workers w;
-        return w;
-    }
+    // libcurl's global set-up runs before the first worker exists and is registered for exit before
+    // this table, so the table (and its joins) goes first.
+    Workers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
     void launch(const std::shared_ptr<Job>& job) {
         std::lock_guard lock(m_mutex);
@@ -138,10 +140,6 @@ public:
     }
 
 private:
-    // libcurl's global set-up runs before the first worker exists and is registered for exit before
-    // this table, so the table (and its joins) goes first.
-    Workers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
     struct Worker {
         std::thread thread;
         std::shared_ptr<Job> job;
@@ -159,13 +157,18 @@ private:
     std::vector<Worker> m_running;
 };
 
+Workers& transferThreads() {
+    static Workers w;
+    return w;
+}
+
 } // namespace
 
-void download::start(const std::shared_ptr<Job>& job) { Workers::instance().launch(job); }
+void download::start(const std::shared_ptr<Job>& job) { transferThreads().launch(job); }
 
 // The worker sees the flag within about a second (libcurl's progress callback).
 void download::cancel(Job&) {}
 
-size_t download::running() { return Workers::instance().running(); }
+size_t download::running() { return transferThreads().running(); }
 
 } // namespace kb

@@ -2,8 +2,8 @@
 // The push controller: sets the push SDK up when it starts, and turns the deep links that opened
 // notifications and clicked in-app messages carry into the flags "leveloff" / "caroff" (and, for
 // an in-app click, the scene at once). Its three notification handlers are static — they stay
-// registered for the whole process, after the controller's scene has gone; the observers are
-// bound to this object and stop with it.
+// registered with the push SDK for as long as it is installed (the whole process in the game),
+// after the controller's scene has gone; the observers are bound to this object and stop with it.
 #include "engine/core/Api.h"
 #include "sdk/PushTypes.h"
 
