@@ -254,7 +254,7 @@ TEST_F(Controls, EscapeOverTheSettingsPanelLeavesThePauseButtonUnderItAlone) {
     ASSERT_TRUE(shown(l->MainCanvas)) << "the pause button is still drawn, under the panel";
     m_log.clear();
     // Twice: the first would have paused under the panel, the second resumed with the panel up.
-    for (int n = 0; n < 2; ++n) EXPECT_FALSE(EventSystem::pressKey("escape")) << "press " << n + 1;
+    for (int n = 0; n < 2; ++n) EXPECT_FALSE(EventSystem::pressKey(eng(), "escape")) << "press " << n + 1;
     EXPECT_FALSE(shown(l->PauseCanvas));
     EXPECT_TRUE(shown(l->SettingPanel));
     EXPECT_EQ(eng().timeScale(), 0.0f) << "time stands still while the settings are open";
@@ -262,16 +262,16 @@ TEST_F(Controls, EscapeOverTheSettingsPanelLeavesThePauseButtonUnderItAlone) {
     // Nothing drives on behind the panel, and no fuel goes.
     const Vec3 at = car()->transform().position();
     const float gauge = fuel();
-    input().driveOverride = DriveCommand{1, 0, 0};
+    input(eng()).driveOverride = DriveCommand{1, 0, 0};
     eng().stepFrames(60);
-    input().driveOverride.reset();
+    input(eng()).driveOverride.reset();
     EXPECT_EQ(car()->transform().position(), at);
     EXPECT_EQ(fuel(), gauge);
     // Closed, the panel gives the keys back.
     ASSERT_TRUE(press("SettingPanel/Card/Close"));
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_TRUE(shown(l->PauseCanvas));
-    EXPECT_TRUE(EventSystem::pressKey("escape")) << "the pause screen's own escape resumes";
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape")) << "the pause screen's own escape resumes";
     EXPECT_FALSE(shown(l->PauseCanvas));
     EXPECT_EQ(eng().timeScale(), 1.0f);
 }

@@ -218,9 +218,9 @@ TEST_F(Visit, Level60sNextLevelButtonIsNeverDrawnNorPressedOnItsClearScreen) {
     // Frame by frame, up to and including the frame that brings the clear screen up.
     ASSERT_TRUE(stepUntil([&] { return shown(level()->ClearCanvas); }, kClearDelayFrames + 2));
     EXPECT_EQ(eng().find("ClearCanvas/Card/NextLevel"), nullptr) << "hidden before the screen is drawn";
-    EXPECT_FALSE(EventSystem::pressKey("n"));
+    EXPECT_FALSE(EventSystem::pressKey(eng(), "n"));
     eng().step();
-    EXPECT_FALSE(EventSystem::pressKey("n"));
+    EXPECT_FALSE(EventSystem::pressKey(eng(), "n"));
     EXPECT_EQ(store().getInt("level"), 60);
     EXPECT_EQ(store().getInt("clear"), 61);
     EXPECT_EQ(store().getInt("Respawn"), 4);
@@ -253,7 +253,7 @@ TEST_F(Visit, NextLevelPressedAgainWhileTheNextSceneLoadsGoesOneLevelOn) {
     ASSERT_TRUE(press("ClearCanvas/Card/NextLevel"));
     EXPECT_EQ(store().getInt("level"), 2);
     EXPECT_FALSE(press("ClearCanvas/Card/NextLevel"));
-    EXPECT_FALSE(EventSystem::pressKey("n"));
+    EXPECT_FALSE(EventSystem::pressKey(eng(), "n"));
     EXPECT_FALSE(press("ClearCanvas/Card/Restart"));
     ASSERT_TRUE(stepUntilScene("GamePlay", 3));
     eng().step();

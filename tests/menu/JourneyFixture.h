@@ -14,8 +14,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
-#include "game/GameTypes.h"
 #include "game/ads/AdsDemoScript.h"
+#include "game/menu/MenuTypes.h"
+#include "game/selection/SelectionTypes.h"
+#include "game/services/ServicesTypes.h"
 #include "game/state/GameState.h"
 #include "sdk/AndroidBridge.h"
 #include "sdk/SdkRuntime.h"
@@ -33,7 +35,14 @@ using StoreValues = std::map<std::string, int32_t, std::less<>>;
 class JourneyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        game::registerGameplayTypes();
+        // The menus' classes and no level's: a gameplay scene fails to build here.
+        registerUiTypes();
+        registerAudioTypes();
+        registerRenderTypes();
+        game::registerAdsTypes();
+        game::registerServicesTypes();
+        game::registerMenuTypes();
+        game::registerSelectionTypes();
         m_log.clear(); // a test that starts over (a table of runs) reads only its own run
 
         EngineConfig cfg;

@@ -464,7 +464,7 @@ TEST_F(GridJourney, TheLoadingIndicatorOfAChoiceThatLoadsNothingGoesAgain) {
     bootGrid();
     GameObject* back = object("Canvas/Back");
     ASSERT_NE(back, nullptr);
-    EventSystem::setSelected(back);
+    EventSystem::setSelected(eng(), back);
     ASSERT_TRUE(m_grid->call("levelclickall"));
     eng().step();
     EXPECT_EQ(scene(), "LevelSelect");

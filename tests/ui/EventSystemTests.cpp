@@ -55,10 +55,10 @@ protected:
 };
 
 TEST_F(Keys, AKeyPressesTheButtonItBelongsTo) {
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_TRUE(pressed("Pause"));
-    EXPECT_EQ(EventSystem::currentSelected(), eng().find("Pause"));
-    EXPECT_FALSE(EventSystem::pressKey("z")) << "no button has it";
+    EXPECT_EQ(EventSystem::currentSelected(eng()), eng().find("Pause"));
+    EXPECT_FALSE(EventSystem::pressKey(eng(), "z")) << "no button has it";
 }
 
 TEST_F(Keys, ADialogOverTheScreenTakesTheKeysOfEverythingUnderIt) {
@@ -77,30 +77,30 @@ TEST_F(Keys, ADialogOverTheScreenTakesTheKeysOfEverythingUnderIt) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.key);
         m_log.clear();
-        EXPECT_EQ(EventSystem::pressKey(r.key), r.by != nullptr);
+        EXPECT_EQ(EventSystem::pressKey(eng(), r.key), r.by != nullptr);
         EXPECT_EQ(m_log.countStartingWith("ui.say"), r.by ? 1 : 0);
         if (r.by) {
             EXPECT_TRUE(pressed(r.by));
         }
     }
     show("Dialog", false);
-    EXPECT_TRUE(EventSystem::pressKey("escape")) << "closed, it gives the keys back";
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape")) << "closed, it gives the keys back";
 }
 
 TEST_F(Keys, ReturnPressesTheSelectionOnlyWhenNothingCoversIt) {
-    EventSystem::setSelected(eng().find("Camera"));
-    EXPECT_TRUE(EventSystem::pressKey("return"));
+    EventSystem::setSelected(eng(), eng().find("Camera"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "return"));
     EXPECT_TRUE(pressed("Camera"));
     show("Dialog", true);
     m_log.clear();
-    EXPECT_TRUE(EventSystem::pressKey("return"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "return"));
     EXPECT_FALSE(pressed("Camera")) << "the selection lies under the dialog";
     EXPECT_TRUE(pressed("Okay")) << "the dialog's own return button takes the key";
 }
 
 TEST_F(Keys, APanelOverPartOfTheScreenLeavesTheRestItsKeys) {
     show("Notice", true);
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_TRUE(pressed("Pause"));
 }
 
@@ -117,8 +117,8 @@ TEST_F(Keys, OnceASceneChangeIsAskedForTheLeavingScenesButtonsTakeNothing) {
         ASSERT_TRUE(eng().sceneChangePending());
         m_log.clear();
         EXPECT_FALSE(EventSystem::click(*camera));
-        EXPECT_FALSE(EventSystem::pressKey("escape"));
-        EXPECT_FALSE(EventSystem::pressKey("q"));
+        EXPECT_FALSE(EventSystem::pressKey(eng(), "escape"));
+        EXPECT_FALSE(EventSystem::pressKey(eng(), "q"));
         EXPECT_EQ(m_log.countStartingWith("ui.say"), 0);
     }
 }
@@ -141,7 +141,7 @@ TEST_F(Keys, ALoadThatFailsLeavesTheSceneTakingPresses) {
     eng().stepFrames(2);
     EXPECT_EQ(eng().activeSceneName(), "Screen");
     EXPECT_FALSE(eng().sceneChangePending());
-    EXPECT_TRUE(EventSystem::pressKey("escape"));
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
 }
 
 } // namespace
