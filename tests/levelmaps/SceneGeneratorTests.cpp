@@ -283,20 +283,10 @@ TEST_F(LevelScene, ABadArgumentFailsTheSceneLoad) {
 // The generator reads the map of the content folder of the engine that builds the scene, whatever
 // other engines exist or have come and gone (a later engine's folder once stood in for everyone's).
 TEST_F(LevelScene, EachEngineGeneratesItsLevelFromItsOwnContentFolder) {
-    const std::string twoCoins = mapText({
-        "##############",
-        "#.......1..PP#",
-        "#....o..o..BB#",
-        "#..###########",
-        "#..#",
-        "#F.#",
-        "#..#",
-        "#0.#",
-        "#..#",
-        "#.^#",
-        "#..#",
-        "####",
-    }, "W");
+    // The same course with a second coin in its first lane.
+    std::string twoCoins = kCourse;
+    const std::string row = "#....o.....BB#";
+    twoCoins.replace(twoCoins.find(row), row.size(), "#....o..o..BB#");
     m_content.write("levels/level05.txt", kCourse);
     playScene("levels/level05.txt");
     test::ScratchDir otherContent;
