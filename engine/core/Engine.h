@@ -63,15 +63,16 @@ public:
     Assets& assets() { return m_assets; }
     const Assets& assets() const { return m_assets; }
 
-    // State that belongs to this engine and is declared by a module above the core: the input
-    // state, the UI pointer, the overlays, the touch controls, the vehicle settings, the SDK's
-    // bridge records. One T per engine, made on first use (from the engine when T takes one) and
-    // destroyed with the engine, after its objects and systems, newest first. Main thread only.
-    // (The model is EnTT's registry context.)
     // Expires when this engine ends: for a backend that may outlive it (a sound device, a window)
     // and must then leave it alone.
     std::weak_ptr<void> lifetime() const { return m_lifetime; }
 
+    // State that belongs to this engine and is declared by a module above the core: the input
+    // state, the UI pointer, the overlays, the touch controls, the vehicle settings, the SDK's
+    // bridge records. One T per engine, made on first use by context() (from the engine when T
+    // takes one) and destroyed with the engine, after its objects and systems, newest first. Main
+    // thread only. (The model is EnTT's registry context.)
+    //
     // The T of this engine if something has made it, else null; never makes one.
     template <class T> T* findContext() const {
         for (auto& slot : m_context)
@@ -198,7 +199,7 @@ private:
 
     EngineConfig m_config;
     std::shared_ptr<void> m_lifetime = std::make_shared<char>(0);
-    // Declared first so that they go last, after the objects and systems that may use them.
+    // Emptied at the end of ~Engine, after the objects and systems that may use it.
     std::vector<ContextSlot> m_context;
     Assets m_assets;
     int64_t m_frame = 0;
