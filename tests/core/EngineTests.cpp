@@ -3,6 +3,8 @@
 
 #include "engine/core/Math.h"
 
+#include <thread>
+
 using namespace kb;
 using namespace kb::test;
 
@@ -160,6 +162,26 @@ TEST_F(EngineTest, AZeroDelayTimerSetInUpdateRunsThatFrameAndOneSetByATimerWaits
     m_log.clear();
     eng().stepFrames(3);
     EXPECT_EQ(m_log.lines(), (std::vector<std::string>{"first@1", "second@2"}));
+}
+
+// What game code without an engine in hand reaches: the engine this thread made, stepped or made
+// current last, of those still alive; another thread has its own (none here).
+TEST(CurrentEngine, IsTheLastOneMadeSteppedOrMadeCurrentOnThisThreadThatIsStillAlive) {
+    auto a = std::make_unique<Engine>();
+    EXPECT_EQ(Engine::current(), a.get());
+    auto b = std::make_unique<Engine>();
+    EXPECT_EQ(Engine::current(), b.get()) << "made last";
+    a->step();
+    EXPECT_EQ(Engine::current(), a.get()) << "stepped last";
+    b->makeCurrent();
+    EXPECT_EQ(Engine::current(), b.get());
+    Engine* seenElsewhere = a.get();
+    std::thread([&] { seenElsewhere = Engine::current(); }).join();
+    EXPECT_EQ(seenElsewhere, nullptr) << "another thread runs no engine";
+    b.reset();
+    EXPECT_EQ(Engine::current(), a.get()) << "the current one gone, the one before it is current again";
+    a.reset();
+    EXPECT_EQ(Engine::current(), nullptr);
 }
 
 TEST_F(EngineTest, CopyCarriesFieldsAndRemapsReferencesInsideTheCopiedTree) {
