@@ -51,7 +51,7 @@ void BM_AttractFrames(benchmark::State& state) {
         return;
     }
     game->prefs().setInt(state::kClear, static_cast<int32_t>(state.range(0)));
-    game->addSystem(std::make_unique<app::AttractMode>());
+    game->addSystem(std::make_unique<app::AttractMode>(*game));
     game::installAutopilot(*game);
     auto watch = std::make_unique<LoadWatch>();
     LoadWatch& loads = *watch;

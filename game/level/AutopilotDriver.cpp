@@ -144,7 +144,7 @@ void AutopilotDriver::platformEvents() {
             collect();
         } else {
             // No plan yet: the car waits where it is.
-            input().driveOverride = DriveCommand{0, 0, 1};
+            input(m_engine).driveOverride = DriveCommand{0, 0, 1};
             m_wrote = true;
             return;
         }

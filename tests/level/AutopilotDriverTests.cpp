@@ -76,16 +76,16 @@ TEST_F(Driver, HoldsTheBrakesWhileThePlanIsOnItsWayAndDrivesOnceItIsHandedOver) 
     EXPECT_EQ(m_driver->pilot(), nullptr);
     int frames = 0;
     while (m_driver->planning() && frames < 3000) {
-        ASSERT_TRUE(input().driveOverride.has_value());
-        EXPECT_EQ(input().driveOverride->brake, 1.0f);
-        EXPECT_EQ(input().driveOverride->throttle, 0.0f);
+        ASSERT_TRUE(input(eng()).driveOverride.has_value());
+        EXPECT_EQ(input(eng()).driveOverride->brake, 1.0f);
+        EXPECT_EQ(input(eng()).driveOverride->throttle, 0.0f);
         eng().step();
         ++frames;
     }
     EXPECT_GT(frames, 1) << "the frames went on while the worker planned";
     ASSERT_NE(m_driver->pilot(), nullptr) << m_driver->problem();
     eng().stepFrames(60);
-    EXPECT_NE(input().driveOverride->throttle, 0.0f) << "driving with the plan";
+    EXPECT_NE(input(eng()).driveOverride->throttle, 0.0f) << "driving with the plan";
 }
 
 TEST_F(Driver, HoldsTheBrakesWhilePausedAndGivesTheInputBackOutsideALevel) {
