@@ -7,7 +7,8 @@
 //                  "children": [ ... ] } ]}
 // References: "#id", "#id/Child/Grandchild" (by names below an id), "/Root/Child" (from the scene root).
 // {"include": "prefabs/x.json", ...} puts the single object of another file here; its ids live in a
-// scope of their own, so the same file can be included many times. {"generate": "kind", "args": {...}}
+// scope of their own, so the same file can be included many times (and that file's object may itself
+// be an include or a generate node, to any depth). {"generate": "kind", "args": {...}}
 // asks a registered generator for the object's description. Both accept name, id, tag, active,
 // position, rotation and scale overrides.
 #include "GameObject.h"
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,30 +31,42 @@ using SceneGenerator =
 // first registration of a kind stands (registering it again, as every fixture does, changes nothing).
 void registerSceneGenerator(const std::string& kind, SceneGenerator generator);
 
+struct SceneScope;
+class SceneResolver;
+
 class SceneBuilder {
 public:
     SceneBuilder(Engine& engine, std::string fileLabel, std::string contentDir);
     ~SceneBuilder();
-    // Creates the objects of `doc` as roots (or under `parent`) and wires them. On failure nothing is
-    // left behind and errors() says what went wrong, each message naming the file and the field path.
+    // Creates the objects of `doc` as roots and wires them. On failure nothing is left behind and
+    // errors() says what went wrong, each message naming the file and the field path.
     bool build(const nlohmann::json& doc, std::vector<std::unique_ptr<GameObject>>& roots);
     const std::vector<std::string>& errors() const { return m_errors; }
 
-    struct Scope;
-
 private:
-    std::unique_ptr<GameObject> buildObject(const nlohmann::json& node, GameObject* parent, Scope* scope,
-                                            const std::string& path, int depth);
+    struct Layers;
+    // The stages of one object: an include or generate node is replaced by the description it stands
+    // for (its overrides kept as a layer on top), then the object, its ids, components and children.
+    std::unique_ptr<GameObject> buildObject(const nlohmann::json& node, GameObject* parent, SceneScope* scope,
+                                            Layers& layers, const std::string& path, int depth);
+    bool describe(const nlohmann::json& node, const std::string& path, nlohmann::json& description);
+    bool includeFile(const nlohmann::json& file, const std::string& path, nlohmann::json& description);
+    bool generate(const nlohmann::json& node, const std::string& path, nlohmann::json& description);
+    std::unique_ptr<GameObject> buildPlain(const nlohmann::json& node, GameObject* parent, SceneScope* scope,
+                                           const Layers& layers, const std::string& path, int depth);
+    void readHeader(GameObject& obj, const nlohmann::json& node, const Layers& layers, const std::string& here);
+    void nameObject(GameObject& obj, const nlohmann::json& node, SceneScope* scope, const Layers& layers,
+                    const std::string& here);
+    void addComponent(GameObject& obj, const nlohmann::json& desc, SceneScope* scope, const std::string& cpath);
+    void addChildren(GameObject& obj, const nlohmann::json& children, SceneScope* scope, const std::string& here,
+                     int depth);
     void fail(const std::string& path, const std::string& message);
 
     Engine& m_engine;
     std::string m_file;
     std::string m_contentDir;
     std::vector<std::string> m_errors;
-    std::vector<std::unique_ptr<Scope>> m_scopes;
-    std::vector<std::function<void()>> m_deferred;
-    std::vector<std::unique_ptr<Wiring>> m_wirings;
-    const std::vector<std::unique_ptr<GameObject>>* m_roots = nullptr;
+    std::unique_ptr<SceneResolver> m_resolver;
 };
 
 // Reads and parses a JSON file; on failure an error line naming the file, and nullopt.

@@ -64,14 +64,14 @@ void FieldTraits<MethodCall>::read(MethodCall& v, const nlohmann::json& j, Wirin
     FieldTraits<Ref<GameObject>>::read(v.target, j["target"], w);
     std::string method = v.method, component = v.component;
     MethodCall* call = &v;
-    w.defer([call, method, component, &w] {
+    w.afterReferences([call, method, component](Wiring& bound) {
         GameObject* t = call->target.get();
         if (!t) return;
         for (auto& c : t->components()) {
             if (!component.empty() && c->classInfo().name != component) continue;
             if (c->classInfo().method(method)) return;
         }
-        w.error("no component on '" + t->name() + "' has a method '" + method + "'");
+        bound.error("no component on '" + t->name() + "' has a method '" + method + "'");
     });
 }
 

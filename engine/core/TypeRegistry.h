@@ -16,10 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace kb {
@@ -27,16 +29,19 @@ namespace kb {
 class Component;
 class GameObject;
 
-// Filled by the scene loader while it reads one component's fields.
+// What the scene loader offers a field's reader while it reads that field. References are only asked
+// for here; they are found once the whole tree exists, in the order asked, and what goes wrong then
+// is still an error of the field that asked.
 class Wiring {
 public:
     virtual ~Wiring() = default;
-    // Reports a problem with the field being read; the load fails.
+    // Reports a problem with the field being read (or bound); the load fails.
     virtual void error(const std::string& message) = 0;
-    // Runs `fn` once every object of the scene exists (references resolve then).
-    virtual void defer(std::function<void()> fn) = 0;
-    // "#id", "#id/Child/Sub" or "/Root/Child". Null and an error when nothing matches.
-    virtual GameObject* resolve(const std::string& ref) = 0;
+    // Finds `ref` ("#id", "#id/Child/Sub" or "/Root/Child") once every object of the scene exists and
+    // hands it to `bind`. A reference that matches nothing is an error, and `bind` is not called.
+    virtual void reference(const std::string& ref, std::function<void(GameObject&, Wiring&)> bind) = 0;
+    // Runs `check` once every reference asked for before it has been bound.
+    virtual void afterReferences(std::function<void(Wiring&)> check) = 0;
     // The asset table of the engine the scene is built for.
     virtual Assets& assets() = 0;
 };
@@ -153,17 +158,47 @@ template <class T> const ClassInfo& registerClass(const std::string& name) { ret
 // ---- field value types ----------------------------------------------------------------------------
 
 namespace detail {
+// Scene values are read only through these: a value of the wrong type, or one the field cannot hold,
+// is refused (false), never thrown, wrapped or turned into infinity.
+template <class T> bool readNumber(const nlohmann::json& j, T& out) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!j.is_number()) return false;
+        const double d = j.get<double>();
+        if (!(d >= -static_cast<double>(std::numeric_limits<T>::max()) &&
+              d <= static_cast<double>(std::numeric_limits<T>::max())))
+            return false;
+        out = static_cast<T>(d);
+        return true;
+    } else {
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<nlohmann::json::number_unsigned_t>();
+            if (!std::in_range<T>(u)) return false;
+            out = static_cast<T>(u);
+            return true;
+        }
+        if (!j.is_number_integer()) return false;
+        const auto i = j.get<nlohmann::json::number_integer_t>();
+        if (!std::in_range<T>(i)) return false;
+        out = static_cast<T>(i);
+        return true;
+    }
+}
+
+template <class T> std::string integerRange() {
+    return "expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+           std::to_string(std::numeric_limits<T>::max());
+}
+
 inline bool readFloats(const nlohmann::json& j, float* out, size_t n, Wiring& w) {
     if (!j.is_array() || j.size() != n) {
         w.error("expected an array of " + std::to_string(n) + " numbers");
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) {
+        if (!readNumber(j[i], out[i])) {
             w.error("expected a number at index " + std::to_string(i));
             return false;
         }
-        out[i] = j[i].get<float>();
     }
     return true;
 }
@@ -175,14 +210,17 @@ template <class T> struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T
             if (!j.is_boolean()) return w.error("expected true or false");
             v = j.get<bool>();
         } else if constexpr (std::is_enum_v<T>) {
+            using U = std::underlying_type_t<T>;
             if (!j.is_number_integer()) return w.error("expected an integer");
-            v = static_cast<T>(j.get<int>());
+            U u{};
+            if (!detail::readNumber(j, u)) return w.error(detail::integerRange<U>());
+            v = static_cast<T>(u);
         } else if constexpr (std::is_integral_v<T>) {
             if (!j.is_number_integer()) return w.error("expected an integer");
-            v = j.get<T>();
+            if (!detail::readNumber(j, v)) return w.error(detail::integerRange<T>());
         } else {
             if (!j.is_number()) return w.error("expected a number");
-            v = j.get<T>();
+            if (!detail::readNumber(j, v)) return w.error("the number is too large for this field");
         }
     }
     static void remap(T&, const RemapFn&) {}
@@ -217,14 +255,12 @@ template <class T> struct FieldTraits<Ref<T>> {
         }
         if (!j.is_string()) return w.error("expected a reference such as \"#id\"");
         std::string ref = j.get<std::string>();
-        w.defer([&v, ref, &w] {
-            GameObject* obj = w.resolve(ref);
-            if (!obj) return;
+        w.reference(ref, [&v, ref](GameObject& obj, Wiring& bound) {
             if constexpr (std::is_same_v<T, GameObject>) {
-                v = obj;
+                v = &obj;
             } else {
-                T* c = resolveComponent(obj);
-                if (!c) return w.error("object '" + ref + "' has no component of the field's type");
+                T* c = resolveComponent(&obj);
+                if (!c) return bound.error("object '" + ref + "' has no component of the field's type");
                 v = c;
             }
         });

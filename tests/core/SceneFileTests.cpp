@@ -1,6 +1,7 @@
 #include "Recorder.h"
 #include "tests/support/SceneFixture.h"
 
+#include "engine/core/SceneFile.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 
@@ -133,6 +134,69 @@ TEST_F(SceneTest, BrokenScenesFailWithTheFileAndFieldPath) {
     writeScene("Bad", "{ not json");
     EXPECT_FALSE(eng().loadSceneNow("Bad"));
     EXPECT_EQ(m_log.countStartingWith("error: ") > 0, true);
+}
+
+// A value of the wrong type anywhere in a description (or one its field cannot hold) fails the load
+// like any other broken scene: an error naming the file and the field path, and the old scene stays.
+// None of these may throw out of the loader.
+TEST_F(SceneTest, ValuesOfTheWrongTypeFailWithTheFileAndFieldPath) {
+    m_content.write("prefabs/p.json", R"({"object": {"name": "p"}})");
+    m_content.write("prefabs/badname.json", R"({"object": {"name": {"first": "p"}}})");
+    m_content.write("prefabs/number.json", R"({"object": 5})");
+    m_content.write("prefabs/self.json", R"({"object": {"include": "prefabs/self.json"}})");
+    registerSceneGenerator("throwing", [](const nlohmann::json& args, std::string&) { return args.at("missing"); });
+    const BadCase cases[] = {
+        {"a number as a name", R"([{"name": 1}])", "scenes/Bad.json: objects[0]: name: expected a string"},
+        {"an array as an include's name", R"([{"include": "prefabs/p.json", "name": [1]}])", "objects[0]: name: expected a string"},
+        {"an object as a name in an included file", R"([{"include": "prefabs/badname.json"}])", "objects[0]: name: expected a string"},
+        {"a number as an include", R"([{"include": 5}])", "objects[0].include: expected a file name"},
+        {"a number as a generator", R"([{"generate": 7}])", "objects[0].generate: expected a generator name"},
+        {"a generator that throws", R"([{"generate": "throwing", "args": {}}])", "objects[0].generate: generator failed: "},
+        {"an included object that is a number", R"([{"include": "prefabs/number.json"}])", "objects[0]: included description is not an object"},
+        {"an include of itself", R"([{"include": "prefabs/self.json"}])", "objects[0]: objects nest too deeply"},
+        {"objects that are no array", R"({"a": 1})", "scenes/Bad.json: (top): expected {\"objects\": [...]}"},
+        {"an integer too large for its field", R"([{"name": "o", "components": [{"type": "Recorder", "fields": {"hits": 4294967296}}]}])", "fields.hits: expected an integer from -2147483648 to 2147483647"},
+        {"a fraction for an integer", R"([{"name": "o", "components": [{"type": "Recorder", "fields": {"hits": 1.5}}]}])", "fields.hits: expected an integer"},
+        {"a position beyond a float", R"([{"name": "o", "position": [1e39, 0, 0]}])", "objects[0](o): position: expected [x, y, z]"},
+        {"a number as a reference", R"([{"name": "o", "components": [{"type": "Recorder", "fields": {"other": 5}}]}])", "fields.other: expected a reference such as \"#id\""},
+        {"a number in a list of references", R"([{"name": "o", "id": "o", "components": [{"type": "Recorder", "fields": {"list": ["#o", 3]}}]}])", "fields.list: expected a reference"},
+        {"a number as a call's argument", R"([{"name": "o", "id": "o", "components": [{"type": "Recorder"}, {"type": "Button", "fields": {"onClick": [{"target": "#o", "method": "say", "arg": 5}]}}]}])", "fields.onClick: \"arg\" must be a string"},
+    };
+    ASSERT_TRUE(eng().loadSceneNow("A"));
+    for (const auto& c : cases) {
+        writeScene("Bad", std::string(R"({"objects": )") + c.objects + "}");
+        m_log.clear();
+        EXPECT_FALSE(eng().loadSceneNow("Bad")) << c.what;
+        EXPECT_EQ(m_log.countStartingWith("error: Scene 'Bad' failed to load; staying on 'A'"), 1) << c.what;
+        bool found = false;
+        for (auto& l : m_log.lines())
+            if (l.rfind("error: ", 0) == 0 && l.find(c.expected) != std::string::npos) found = true;
+        EXPECT_TRUE(found) << c.what << ": no error line containing: " << c.expected;
+        EXPECT_EQ(eng().activeSceneName(), "A") << c.what;
+        EXPECT_NE(eng().find("keeper"), nullptr) << c.what;
+    }
+}
+
+TEST_F(SceneTest, IncludesNestAndEveryLevelKeepsItsId) {
+    m_content.write("prefabs/wheel.json", R"({"object": {"name": "wheel", "id": "w", "components": [
+        {"type": "Recorder", "fields": {"label": "inner", "other": "#mid/hub"}}], "children": [{"name": "hub"}]}})");
+    m_content.write("prefabs/axle.json", R"({"object": {"include": "prefabs/wheel.json", "id": "mid", "name": "axle", "position": [0, 0, 2]}})");
+    writeScene("N", R"({"objects": [
+        {"include": "prefabs/axle.json", "id": "outer", "name": "front"},
+        {"include": "prefabs/axle.json", "id": "outer2"},
+        {"name": "garage", "components": [{"type": "Recorder", "fields": {"label": "g", "list": ["#outer", "#outer/hub", "#outer2"]}}]}]})");
+    ASSERT_TRUE(eng().loadSceneNow("N")) << ::testing::PrintToString(m_log.lines());
+    GameObject* front = eng().find("front");
+    GameObject* axle = eng().find("axle");
+    ASSERT_TRUE(front && axle) << "the outermost name wins, then the middle one";
+    EXPECT_EQ(front->transform().position(), (Vec3{0, 0, 2})) << "a middle layer's position applies";
+    EXPECT_EQ(front->get<Recorder>()->other.get(), front->child(0)) << "an inner file sees the middle file's ids";
+    EXPECT_EQ(axle->get<Recorder>()->other.get(), axle->child(0)) << "each include has scopes of its own";
+    auto* g = eng().find("garage")->get<Recorder>();
+    ASSERT_EQ(g->list.size(), 3u);
+    EXPECT_EQ(g->list[0].get(), front);
+    EXPECT_EQ(g->list[1].get(), front->child(0));
+    EXPECT_EQ(g->list[2].get(), axle);
 }
 
 TEST_F(SceneTest, IncludesGetTheirOwnIdScope) {
