@@ -205,16 +205,39 @@ const char* runOutcomeName(RunOutcome o) {
     return "?";
 }
 
+std::string levelsUsage() {
+    return "usage: kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--plans wait|paced]\n"
+           "                             [--content DIR]\n"
+           "  Validates the chosen level files, then drives each chosen level with each chosen car, headless,\n"
+           "  with the autopilot; exits 0 only when every file is valid and every run reached the clear screen.\n"
+           "  --levels LIST     levels, such as 1-10,15 (default: 1-60)\n"
+           "  --cars LIST       car indices, such as 0,2-4 (default: 0-4)\n"
+           "  --jobs N          worker processes: 0 one per core (the default), 1 all in this process\n"
+           "  --max-frames N    frames a run may take before it fails (default: 20000)\n"
+           "  --plans wait|paced  frames wait for each autopilot plan (the default), or get it a share at a\n"
+           "                    time as in the attract mode\n"
+           "  --content DIR     the content folder (default: the build's)\n";
+}
+
 std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string>& args, std::string& error) {
+    LevelsCheckOptions o;
+    if (helpRequested(args, {"--levels", "--cars", "--jobs", "--max-frames", "--plans", "--content"})) {
+        o.help = true;
+        return o;
+    }
     if (args.empty() || args[0] != "check") {
         error = args.empty() ? "levels needs a command: check" : "unknown levels command '" + args[0] + "'";
         return std::nullopt;
     }
-    LevelsCheckOptions o;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a != "--levels" && a != "--cars" && a != "--jobs" && a != "--max-frames" && a != "--plans" &&
+            a != "--content") {
+            error = "unknown argument '" + a + "'";
+            return std::nullopt;
+        }
         if (i + 1 >= args.size()) {
-            error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument '" + a + "'";
+            error = a + " needs a value";
             return std::nullopt;
         }
         const std::string& v = args[++i];
@@ -244,11 +267,8 @@ std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string
                 return std::nullopt;
             }
             o.pacedPlans = v == "paced";
-        } else if (a == "--content") {
-            o.contentDir = v;
         } else {
-            error = "unknown argument '" + a + "'";
-            return std::nullopt;
+            o.contentDir = v;
         }
     }
     if (o.levels.empty())
@@ -357,10 +377,12 @@ int runLevelsTool(const std::vector<std::string>& args) {
     std::string error;
     auto options = parseLevelsCheck(args, error);
     if (!options) {
-        std::fprintf(stderr, "kerbloom: %s\nusage: kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] "
-                             "[--max-frames N] [--plans wait|paced] [--content DIR]\n",
-                     error.c_str());
+        std::fprintf(stderr, "kerbloom levels: %s\n%s", error.c_str(), levelsUsage().c_str());
         return 2;
+    }
+    if (options->help) {
+        std::fputs(levelsUsage().c_str(), stdout);
+        return 0;
     }
     Options gameOptions;
     gameOptions.contentDir = options->contentDir;

@@ -30,6 +30,7 @@ struct LevelsCheckOptions {
     // true, paced as in the headless attract mode, a frame's share of the work at a time while the
     // car stands at the brakes. Either way the same frames on any machine.
     bool pacedPlans = false;
+    bool help = false;         // --help or -h: print levelsUsage() and run nothing
 };
 
 enum class RunOutcome : int32_t { Cleared, Crashed, SecondChance, FuelOut, NoPlan, TimedOut, WrongLevel, Died, NotRun };
@@ -49,8 +50,9 @@ struct RunResult {
     bool passed() const { return outcome == RunOutcome::Cleared; }
 };
 
-// "check" and its options; nullopt (and `error`) for anything else.
+// "check" and its options (or --help); nullopt (and `error`) for anything else.
 std::optional<LevelsCheckOptions> parseLevelsCheck(const std::vector<std::string>& args, std::string& error);
+std::string levelsUsage();
 
 // One run, in this process.
 RunResult runLevel(int level, int car, const std::string& contentDir, int maxFrames, bool pacedPlans = false);

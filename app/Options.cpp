@@ -1,10 +1,12 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kb::app {
 
 namespace {
+
 bool parseInt(const std::string& s, int64_t& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
@@ -17,11 +19,25 @@ std::string usage() {
            "                [--size WxH] [--content DIR] [--scene NAME]\n"
            "       kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
            "       kerbloom push receive|open|inapp [--body TEXT] [--data JSON] [--button ID] [--click NAME] [--data-dir DIR]\n"
-           "       kerbloom levels check [--cars 0,1,...] [--levels 1-60]\n";
+           "       kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--content DIR]\n"
+           "kerbloom prefs|push|levels --help tells more of each tool.\n";
+}
+
+bool helpRequested(const std::vector<std::string>& args, std::initializer_list<std::string_view> valueOptions) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") return true;
+        if (std::find(valueOptions.begin(), valueOptions.end(), args[i]) != valueOptions.end()) ++i;
+    }
+    return false;
 }
 
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    if (helpRequested(args, {"--frames", "--at-frame", "--data-dir", "--log", "--script", "--screenshot", "--content",
+                             "--scene", "--size", "--ads"})) {
+        o.help = true;
+        return o;
+    }
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -76,6 +92,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     }
     if (!o.screenshot.empty() && o.screenshotFrame < 0) {
         error = "--screenshot needs --at-frame N";
+        return std::nullopt;
+    }
+    if (o.screenshot.empty() && o.screenshotFrame >= 0) {
+        error = "--at-frame needs --screenshot FILE";
+        return std::nullopt;
+    }
+    if (!o.screenshot.empty() && o.frames >= 0 && o.screenshotFrame > o.frames) {
+        error = "--at-frame " + std::to_string(o.screenshotFrame) + " comes after the last frame (--frames " +
+                std::to_string(o.frames) + "), so no screenshot would be written";
         return std::nullopt;
     }
     return o;

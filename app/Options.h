@@ -1,8 +1,10 @@
 #pragma once
 // The command line of the game itself (not of its tools).
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kb::app {
@@ -20,10 +22,15 @@ struct Options {
     std::string contentDir;
     std::string startScene;
     int width = 1280, height = 720;
+    bool help = false; // --help or -h: print usage() and run nothing
 };
 
 // Parses the game's arguments. On a bad argument returns nullopt and sets `error`.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 std::string usage();
+
+// True when --help or -h stands where an option may: anywhere but as the value of one of
+// `valueOptions` (so `--body -h` sends the text "-h"). Every command and tool asks this first.
+bool helpRequested(const std::vector<std::string>& args, std::initializer_list<std::string_view> valueOptions);
 
 } // namespace kb::app

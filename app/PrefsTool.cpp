@@ -12,8 +12,7 @@ namespace kb::app {
 
 namespace {
 int usageError(const std::string& why) {
-    std::cerr << "kerbloom prefs: " << why << "\n"
-              << "usage: kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n";
+    std::cerr << "kerbloom prefs: " << why << "\n" << prefsUsage();
     return 2;
 }
 
@@ -56,6 +55,14 @@ private:
     int m_sink;
 };
 } // namespace
+
+std::string prefsUsage() {
+    return "usage: kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
+           "  list               every key=value, sorted by key\n"
+           "  get KEY            the value of KEY (a missing key reads 0)\n"
+           "  set KEY VALUE      stores VALUE, a 32-bit whole number\n"
+           "  --data-dir DIR     where the store lives (default: the game's data dir)\n";
+}
 
 int runPrefsTool(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args;

@@ -21,9 +21,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <iterator>
+#include <optional>
 
 using namespace kb;
 
@@ -52,7 +54,44 @@ private:
     int m_sink;
 };
 
+// The text of a script file; a folder, a FIFO or anything else that is not a file is refused, never
+// played as an empty script.
+std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "cannot read the script " + path + ": no such file";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "the script " + path + " is not a file";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) {
+        error = "cannot read the script " + path;
+        return std::nullopt;
+    }
+    return text;
+}
+
 int runGame(const app::Options& options) {
+    std::string error;
+    std::optional<std::vector<app::ScriptAction>> actions;
+    if (!options.scriptFile.empty()) {
+        auto text = readScriptFile(options.scriptFile, error);
+        if (!text) {
+            std::cerr << "kerbloom: " << error << "\n";
+            return 2;
+        }
+        actions = app::parseScript(*text, error);
+        if (!actions) {
+            std::cerr << "kerbloom: " << options.scriptFile << ": " << error << "\n";
+            return 2;
+        }
+    }
+
     std::unique_ptr<LogFile> logFile;
     if (!options.logFile.empty()) {
         std::FILE* f = std::fopen(options.logFile.c_str(), "w");
@@ -65,27 +104,12 @@ int runGame(const app::Options& options) {
         logFile = std::make_unique<LogFile>(stdout, false);
     }
 
-    std::string error;
     auto engine = app::makeHeadlessGame(options, error);
     if (!engine) {
         std::cerr << "kerbloom: " << error << "\n";
         return 2;
     }
-    if (!options.scriptFile.empty()) {
-        std::ifstream in(options.scriptFile);
-        if (!in) {
-            std::cerr << "kerbloom: cannot read the script " << options.scriptFile << "\n";
-            return 2;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto actions = app::parseScript(ss.str(), error);
-        if (!actions) {
-            std::cerr << "kerbloom: " << options.scriptFile << ": " << error << "\n";
-            return 2;
-        }
-        engine->addSystem(std::make_unique<app::ScriptPlayer>(*engine, std::move(*actions)));
-    }
+    if (actions) engine->addSystem(std::make_unique<app::ScriptPlayer>(*engine, std::move(*actions)));
     if (options.autopilot) {
         engine->addSystem(std::make_unique<app::AttractMode>(*engine));
         game::installAutopilot(*engine);
@@ -146,6 +170,12 @@ int runGame(const app::Options& options) {
     } else {
         while (!engine->quitRequested() && (options.frames < 0 || engine->frameCount() < options.frames)) engine->step();
     }
+    if (!options.screenshot.empty() && engine->frameCount() < options.screenshotFrame) {
+        // The game quit before the frame came: say so rather than end as if the PNG were written.
+        std::cerr << "kerbloom: the game ended after frame " << engine->frameCount() << ", before frame "
+                  << options.screenshotFrame << ": no screenshot written to " << options.screenshot << "\n";
+        status = 1;
+    }
     engine.reset(); // saves the store
     platform.reset();
     return status;
@@ -155,26 +185,38 @@ int runGame(const app::Options& options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "prefs") return app::runPrefsTool({args.begin() + 1, args.end()});
-    if (!args.empty() && args[0] == "levels") return app::runLevelsTool({args.begin() + 1, args.end()});
-    if (!args.empty() && args[0] == "push") {
-        std::vector<std::string> rest;
-        std::string dataDir;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--data-dir" && i + 1 < args.size()) dataDir = args[++i];
-            else rest.push_back(args[i]);
+    const std::string tool = args.empty() ? std::string() : args[0];
+    const std::vector<std::string> rest = args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end());
+    if (tool == "prefs") {
+        if (app::helpRequested(rest, {"--data-dir"})) {
+            std::cout << app::prefsUsage();
+            return 0;
         }
-        return sdk::pushCommand(rest, dataDir.empty() ? defaultDataDir() : dataDir);
+        return app::runPrefsTool(rest);
     }
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << app::usage();
-        return 0;
+    if (tool == "levels") return app::runLevelsTool(rest);
+    if (tool == "push") {
+        if (app::helpRequested(rest, {"--body", "--data", "--button", "--click", "--data-dir"})) {
+            std::cout << sdk::pushUsage();
+            return 0;
+        }
+        std::vector<std::string> pushArgs;
+        std::string dataDir;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == "--data-dir" && i + 1 < rest.size()) dataDir = rest[++i];
+            else pushArgs.push_back(rest[i]);
+        }
+        return sdk::pushCommand(pushArgs, dataDir.empty() ? defaultDataDir() : dataDir);
     }
     std::string error;
     auto options = app::parseOptions(args, error);
     if (!options) {
         std::cerr << "kerbloom: " << error << "\n" << app::usage();
         return 2;
+    }
+    if (options->help) {
+        std::cout << app::usage();
+        return 0;
     }
     return runGame(*options);
 }

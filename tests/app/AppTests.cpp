@@ -8,6 +8,7 @@
 #include "engine/platform/Input.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 using namespace kb;
@@ -131,6 +132,8 @@ TEST(Options, BadArgumentsAreRefusedWithAReason) {
         {{"--screenshot", "a.png"}, "--screenshot needs --at-frame"},
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"--size", "12"}, "--size needs WIDTHxHEIGHT"},
+        {{"--screenshot", "a.png", "--at-frame", "100", "--frames", "10"}, "--at-frame 100 comes after the last frame (--frames 10)"},
+        {{"--at-frame", "5"}, "--at-frame needs --screenshot FILE"},
     };
     for (const O& c : cases) {
         std::string error;
@@ -143,6 +146,25 @@ TEST(Options, BadArgumentsAreRefusedWithAReason) {
     EXPECT_TRUE(ok->headless);
     EXPECT_EQ(ok->frames, 400);
     EXPECT_EQ(ok->ads, "skip");
+}
+
+TEST(Options, HelpStandsWhereAnOptionMayButNotAsAValue) {
+    struct H { std::vector<std::string> args; bool help; };
+    const H cases[] = {
+        {{"--help"}, true},
+        {{"--headless", "--frames", "5", "-h"}, true},
+        {{"--frames", "nope", "--help"}, true}, // help wins over a bad value
+        {{"--log", "-h"}, false},               // a log file named -h
+        {{"--headless"}, false},
+    };
+    for (const H& c : cases) {
+        std::string error;
+        auto o = app::parseOptions(c.args, error);
+        ASSERT_TRUE(o) << c.args.back() << ": " << error;
+        EXPECT_EQ(o->help, c.help) << c.args.back();
+    }
+    EXPECT_FALSE(app::helpRequested({"receive", "--body", "-h"}, {"--body"}));
+    EXPECT_TRUE(app::helpRequested({"receive", "--body", "x", "--help"}, {"--body"}));
 }
 
 // ---- the executable ----
@@ -182,6 +204,83 @@ TEST(PrefsTool, BadValuesAndVerbsExitNonZeroAndChangeNothing) {
         EXPECT_NE(out.find("usage"), std::string::npos) << bad;
     }
     EXPECT_EQ(runExe("prefs get level --data-dir " + d.path(), st), "3\n");
+}
+
+// Every command and tool answers --help and -h with its usage on stdout, exit 0, and does nothing else.
+TEST(GameExe, EveryCommandAndToolAnswersHelpWithItsUsage) {
+    ScratchDir d;
+    struct H { const char* args; const char* usage; };
+    const H cases[] = {
+        {"--help", "usage: kerbloom [--headless]"},
+        {"--headless --frames 5 -h", "usage: kerbloom [--headless]"},
+        {"prefs --help", "usage: kerbloom prefs list|get KEY|set KEY VALUE"},
+        {"prefs list -h", "usage: kerbloom prefs list|get KEY|set KEY VALUE"},
+        {"prefs set coins 5 --help", "usage: kerbloom prefs list|get KEY|set KEY VALUE"},
+        {"push --help", "usage: kerbloom push receive"},
+        {"push receive --body hello --help", "usage: kerbloom push receive"},
+        {"push open -h", "usage: kerbloom push receive"},
+        {"push inapp --help", "usage: kerbloom push receive"},
+        {"levels --help", "usage: kerbloom levels check"},
+        {"levels check --help", "usage: kerbloom levels check"},
+        {"levels check --levels 3 -h", "usage: kerbloom levels check"},
+    };
+    for (const H& c : cases) {
+        int st = -1;
+        std::string out = runExe(std::string(c.args) + " --data-dir " + d.path(), st);
+        EXPECT_EQ(st, 0) << c.args << ": " << out;
+        EXPECT_EQ(out.rfind(c.usage, 0), 0u) << c.args << ": " << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(d.file("prefs"))) << "help stored nothing";
+    EXPECT_FALSE(std::filesystem::exists(d.file("push-inbox"))) << "help sent nothing";
+}
+
+// Command lines that cannot do what they say are refused before anything runs, with the reason.
+TEST(GameExe, CommandLinesThatCannotDoWhatTheySayAreRefused) {
+    ScratchDir d;
+    d.write("scripts/keep", "");
+    const std::string data = " --data-dir " + d.path();
+    struct B { std::string args; std::string message; };
+    const B cases[] = {
+        {"--headless --frames 5 --script " + d.file("scripts") + data, "the script " + d.file("scripts") + " is not a file"},
+        {"--headless --frames 5 --script " + d.file("none.txt") + data, "no such file"},
+        {"--headless --screenshot " + d.file("s.png") + " --at-frame 100 --frames 10" + data, "--at-frame 100 comes after the last frame"},
+        {"levels check --bogus", "unknown argument '--bogus'"},
+        {"levels check --levels", "--levels needs a value"},
+        {"levels", "levels needs a command: check"},
+    };
+    for (const B& c : cases) {
+        int st = -1;
+        std::string out = runExe(c.args, st);
+        EXPECT_EQ(st, 2) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(d.file("s.png")));
+    EXPECT_FALSE(std::filesystem::exists(d.file("prefs"))) << "no game ran";
+}
+
+// A screenshot whose frame never comes, because the game quit first, is an error, not a silent exit 0.
+TEST(GameExe, AScreenshotTheGameQuitBeforeIsReported) {
+    ScratchDir d;
+    d.write("quit.txt", "400 click Quit\n420 click QuitPanel/Card/Yes\n");
+    int st = -1;
+    std::string out = runExe("--headless --screenshot " + d.file("q.png") + " --at-frame 600 --data-dir " + d.path() +
+                                 " --script " + d.file("quit.txt") + " --log " + d.file("log.txt"),
+                             st);
+    EXPECT_EQ(st, 1) << out;
+    EXPECT_NE(out.find("the game ended after frame 420, before frame 600: no screenshot written"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(d.file("q.png")));
+}
+
+// A start scene whose object has a number for a name fails to load with the field path; it used to
+// end in an uncaught exception (exit 134).
+TEST(GameExe, AStartSceneWithAWrongTypedValueFailsWithItsFieldPath) {
+    ScratchDir content, data;
+    content.write("scenes/Bad.json", R"({"objects":[{"name":1}]})");
+    int st = -1;
+    std::string out = runExe("--headless --frames 5 --content " + content.path() + " --scene Bad --data-dir " + data.path(), st);
+    EXPECT_EQ(st, 2) << out;
+    EXPECT_NE(out.find("error: scenes/Bad.json: objects[0]: name: expected a string"), std::string::npos) << out;
+    EXPECT_NE(out.find("kerbloom: cannot start: the scene 'Bad' did not load"), std::string::npos) << out;
 }
 
 TEST(GameExe, BadArgumentsExitNonZeroWithAMessage) {
