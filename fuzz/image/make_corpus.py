@@ -3,11 +3,17 @@
 
 Each name ends in WxH, the size the image decodes to, which the unit tests check. The PNGs cover every
 colour type, bit depths 1 to 16, all five row filters and Adam7 interlacing; the JPEGs are baseline,
-grey and colour, with and without 4:2:0 subsampling, with Huffman tables of our own.
+grey and colour, with and without 4:2:0 subsampling, with Huffman tables of our own. Where jpegtran is
+installed (Debian's libjpeg-turbo-progs) our own baseline JPEGs are also rewritten, losslessly, as
+progressive ones and with restart markers.
+Files named refused-* are inputs that once reached undefined behaviour in the decoder library; the
+unit tests check that each is refused.
 Usage: make_corpus.py OUTPUT_DIR
 """
 import math
+import shutil
 import struct
+import subprocess
 import sys
 import zlib
 from pathlib import Path
@@ -219,12 +225,36 @@ def jpeg(width, height, rgb, grey=False, subsample=False, quality_step=4):
     return out + bits.flush() + b"\xff\xd9"
 
 
+def scan_ends_inside_a_block():
+    """An 8x8 grey JPEG whose scan data runs out in the middle of its only block. The DC code and the
+    first AC code plus their value bits take exactly the 32 bits there are; the next AC code is then
+    looked up among the zeros stb_image reads after the end marker, where "0" (one bit) plus 7 value
+    bits is a valid code: it takes 8 bits it does not have, its bit count goes to -8, and its next
+    refill shifts by 32."""
+    out = b"\xff\xd8"
+    out += segment(0xDB, b"\x00" + b"\x01" * 64)
+    out += segment(0xC0, struct.pack(">BHHB", 8, 8, 8, 1) + bytes([1, 0x11, 0]))
+    out += dht(0, 0, [0x0F], 1)           # DC: "0" -> 15 value bits
+    out += segment(0xC4, bytes([0x10, 2] + [0] * 15 + [0x07, 0x0F]))  # AC: "0" -> 7 bits, "1" -> 15 bits
+    out += segment(0xDA, bytes([1, 1, 0x00, 0, 63, 0]))
+    out += bytes([0x00, 0x01, 0x80, 0x01])  # DC "0" + 15 bits, AC "1" + 15 bits: 32 bits, no more
+    return out + b"\xff\xd9"
+
+
+def jpegtran(data, *args):
+    """`data` rewritten by jpegtran with `args`, or None where jpegtran is not installed."""
+    if not shutil.which("jpegtran"):
+        return None
+    return subprocess.run(["jpegtran", *args], input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
 # ---- the corpus -------------------------------------------------------------------------------------
 
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     grad = lambda x, y: (x * 37 % 256, y * 53 % 256, (x + y) * 19 % 256)
+    wave = lambda x, y: (int(127 + 127 * math.sin(x / 5)), int(127 + 127 * math.cos(y / 4)), x * y % 256)
     files = {
         "png-rgba-8bit-7x5.png": png(7, 5, 6, 8, lambda x, y: grad(x, y) + ((x * y * 11) % 256,)),
         "png-rgb-8bit-16x9.png": png(16, 9, 2, 8, grad),
@@ -241,7 +271,22 @@ def main():
         "jpeg-colour-19x11.jpg": jpeg(19, 11, grad),
         "jpeg-colour-420-24x17.jpg": jpeg(24, 17, grad, subsample=True),
         "jpeg-colour-420-5x3.jpg": jpeg(5, 3, lambda x, y: (250, 10 * x, 40 * y), subsample=True, quality_step=1),
+        "jpeg-colour-420-64x48.jpg": jpeg(64, 48, wave, subsample=True),
+        "refused-jpeg-scan-ends-inside-a-block.jpg": scan_ends_inside_a_block(),
     }
+    derived = {
+        "jpeg-progressive-420-64x48.jpg": ("jpeg-colour-420-64x48.jpg", "-progressive"),
+        "jpeg-progressive-restart-64x48.jpg": ("jpeg-colour-420-64x48.jpg", "-progressive", "-restart", "1"),
+        "jpeg-restart-420-64x48.jpg": ("jpeg-colour-420-64x48.jpg", "-restart", "3B"),
+        "jpeg-progressive-colour-19x11.jpg": ("jpeg-colour-19x11.jpg", "-progressive"),
+        "jpeg-progressive-grey-8x8.jpg": ("jpeg-grey-8x8.jpg", "-progressive"),
+    }
+    for name, (source, *args) in derived.items():
+        data = jpegtran(files[source], *args)
+        if data is None:
+            print(f"make_corpus.py: no jpegtran, so no {name}", file=sys.stderr)
+        else:
+            files[name] = data
     for name, data in files.items():
         (out / name).write_bytes(data)
 

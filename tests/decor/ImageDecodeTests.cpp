@@ -42,11 +42,13 @@ TEST(ImageDecode, APngRoundTripsPixelForPixel) {
 }
 
 TEST(ImageDecode, EveryCorpusImageDecodesToTheSizeInItsName) {
-    // The corpus names end in WxH, the size its generator wrote.
+    // The corpus names end in WxH, the size its generator wrote; refused-* files are the inputs that
+    // must be refused, checked below.
     int seen = 0;
     for (auto& entry : std::filesystem::directory_iterator(KB_IMAGE_CORPUS_DIR)) {
         std::string name = entry.path().filename().string();
         std::string stem = entry.path().stem().string();
+        if (name.rfind("refused-", 0) == 0) continue;
         int w = 0, h = 0;
         ASSERT_EQ(std::sscanf(stem.c_str() + stem.rfind('-') + 1, "%dx%d", &w, &h), 2) << name;
         SCOPED_TRACE(name);
@@ -58,6 +60,74 @@ TEST(ImageDecode, EveryCorpusImageDecodesToTheSizeInItsName) {
         ++seen;
     }
     EXPECT_GE(seen, 10) << "the corpus is missing";
+}
+
+TEST(ImageDecode, EveryRefusedCorpusInputIsRefusedWithAReason) {
+    int seen = 0;
+    for (auto& entry : std::filesystem::directory_iterator(KB_IMAGE_CORPUS_DIR)) {
+        if (entry.path().filename().string().rfind("refused-", 0) != 0) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        Texture t;
+        LogCapture log;
+        EXPECT_FALSE(decode(readFile(entry.path()), t));
+        EXPECT_EQ(log.countStartingWith("warning: cannot decode test bytes as an image: "), 1);
+        ++seen;
+    }
+    EXPECT_GE(seen, 1);
+}
+
+// The same coefficients as baseline, progressive (with successive approximation) and with restart
+// markers: the checks before the library pass all of them, and the library draws the same pixels.
+TEST(ImageDecode, ProgressiveAndRestartJpegsDecodeLikeTheirBaselineSource) {
+    const std::filesystem::path dir(KB_IMAGE_CORPUS_DIR);
+    Texture base;
+    ASSERT_TRUE(decode(readFile(dir / "jpeg-colour-420-64x48.jpg"), base));
+    for (const char* name : {"jpeg-progressive-420-64x48.jpg", "jpeg-progressive-restart-64x48.jpg", "jpeg-restart-420-64x48.jpg"}) {
+        SCOPED_TRACE(name);
+        Texture t;
+        LogCapture log;
+        ASSERT_TRUE(decode(readFile(dir / name), t)) << (log.lines().empty() ? "" : log.lines()[0]);
+        EXPECT_EQ(t.rgba, base.rgba);
+    }
+}
+
+// Cut anywhere inside its coded data and closed with an end marker, a JPEG is refused: its last block
+// is not all there. The decoder library would read on past the marker, where its bit count goes
+// negative (the refill then shifts by 32 or more, which the sanitizer build reports). With restart
+// markers, a cut just before one leaves whole intervals, which the library draws as far as they go.
+TEST(ImageDecode, AJpegCutInsideItsScanIsRefused) {
+    const std::filesystem::path dir(KB_IMAGE_CORPUS_DIR);
+    struct Case { const char* name; bool restarts; };
+    for (const Case& c : {Case{"jpeg-colour-420-64x48.jpg", false}, Case{"jpeg-progressive-420-64x48.jpg", false},
+                          Case{"jpeg-restart-420-64x48.jpg", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto whole = readFile(dir / c.name);
+        // The last scan's data runs from after its header to the end marker.
+        size_t sos = 0;
+        for (size_t i = 0; i + 1 < whole.size(); ++i)
+            if (whole[i] == 0xFF && whole[i + 1] == 0xDA) sos = i;
+        ASSERT_GT(sos, 0u);
+        const size_t data = sos + 2 + ((whole[sos + 2] << 8) | whole[sos + 3]);
+        int refused = 0, cuts = 0;
+        for (size_t cut = data; cut + 2 < whole.size(); ++cut, ++cuts) {
+            if (whole[cut - 1] == 0xFF) continue; // a cut between 0xFF and its stuffed 0x00 makes a marker
+            const bool beforeRestart = whole[cut] == 0xFF && whole[cut + 1] >= 0xD0 && whole[cut + 1] <= 0xD7;
+            std::vector<uint8_t> b(whole.begin(), whole.begin() + static_cast<long>(cut));
+            b.push_back(0xFF);
+            b.push_back(0xD9);
+            Texture t;
+            LogCapture log;
+            if (c.restarts && beforeRestart) {
+                EXPECT_TRUE(decode(b, t)) << "whole intervals, cut at " << cut;
+                continue;
+            }
+            EXPECT_FALSE(decode(b, t)) << "cut at " << cut;
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_NE(log.lines()[0].find("a scan's data ends before its last block"), std::string::npos) << log.lines()[0];
+            ++refused;
+        }
+        EXPECT_GT(refused, 10) << "of " << cuts;
+    }
 }
 
 TEST(ImageDecode, ColoursOfAJpegSurviveWithinItsLoss) {
@@ -187,6 +257,15 @@ TEST(ImageDecode, InputsThatWouldTripTheLibraryAreRefusedFirst) {
         size_t dqt = findSegment(b, 0xDB);
         b.resize(dqt + 30); // the quantisation table's segment now runs past the end
         cases.push_back({"a JPEG cut inside a segment", b, "runs past the end"});
+    }
+    cases.push_back({"a scan whose data ends inside its block",
+                     readFile(std::filesystem::path(KB_IMAGE_CORPUS_DIR) / "refused-jpeg-scan-ends-inside-a-block.jpg"),
+                     "a scan's data ends before its last block"});
+    {
+        auto b = jpeg;
+        size_t dqt = findSegment(b, 0xDB);
+        b[dqt + 4] = 0x01; // the quantisation table becomes table 1, which the component does not use
+        cases.push_back({"a component whose quantisation table was never defined", b, "never defined"});
     }
     {
         auto b = png;
