@@ -3,6 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 FUZZ_RUNS ?= 20000
+FUZZ_JOBS ?= $(shell nproc)
 PREFIX  ?= /usr/local
 
 .PHONY: all setup configure build test test-unit test-sanitize test-fuzz play bench fuzz clean install package
@@ -35,8 +36,10 @@ test-sanitize: setup
 test-fuzz: setup
 	@scripts/fuzz build-fuzz $(FUZZ_RUNS)
 
+# Each target to 10^7 executions, in FUZZ_JOBS processes that share its corpus (docs/BENCHMARKS.md says
+# how long that takes).
 fuzz: setup
-	@scripts/fuzz build-fuzz 2000000
+	@scripts/fuzz build-fuzz 10000000 $(FUZZ_JOBS)
 
 # The browser build (docs/WEB.md): optional, so nothing above needs Emscripten or Chromium.
 web:
