@@ -11,10 +11,22 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
+// A content folder of a few prefabs, so that includes (nested, self-including, broken) are fuzzed too.
+const char* const kPrefabs[][2] = {
+    {"prefabs/car.json", R"({"object": {"name": "car", "id": "body", "components": [{"type": "Toggle",
+        "fields": {"graphic": "#body/wheel"}}], "children": [{"name": "wheel", "id": "w"}]}})"},
+    {"prefabs/axle.json", R"({"object": {"include": "prefabs/car.json", "id": "axle", "name": "axle"}})"},
+    {"prefabs/self.json", R"({"object": {"include": "prefabs/self.json"}})"},
+    {"prefabs/broken.json", R"({"object": )"},
+};
+
 struct Setup {
+    std::string content;
     Setup() {
         kb::registerUiTypes();
         kb::registerAudioTypes();
@@ -25,6 +37,17 @@ struct Setup {
             return nlohmann::json();
         });
         kb::registerSceneGenerator("echo", [](const nlohmann::json& args, const std::string&, std::string&) { return args; });
+        std::string dir = (std::filesystem::temp_directory_path() / "kerbloom-scene-fuzz-XXXXXX").string();
+        if (!mkdtemp(dir.data())) std::abort();
+        content = dir;
+        for (const auto& [file, text] : kPrefabs) {
+            std::filesystem::create_directories((std::filesystem::path(content) / file).parent_path());
+            std::ofstream(std::filesystem::path(content) / file) << text;
+        }
+    }
+    ~Setup() {
+        std::error_code ec;
+        std::filesystem::remove_all(content, ec);
     }
 };
 } // namespace
@@ -34,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded()) return 0;
     kb::EngineConfig cfg;
-    cfg.contentDir = "/nonexistent-kerbloom-fuzz"; // includes and text assets fail to read: fine
+    cfg.contentDir = setup.content;
     kb::Engine engine(cfg);
     std::vector<std::unique_ptr<kb::GameObject>> roots;
     kb::SceneBuilder builder(engine, "scenes/fuzz.json", cfg.contentDir);
