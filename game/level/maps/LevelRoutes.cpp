@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <queue>
 
 namespace kb::game {
@@ -165,15 +166,23 @@ std::vector<RouteStop> LevelRoutes::route() const {
     for (size_t i = 0; i < cps.size(); ++i) stops.push_back({RouteStop::Checkpoint, static_cast<int>(i), cps[i]});
     stops.push_back({RouteStop::Bay, 0, bay[0]});
 
+    // Step counts from each cell a leg starts at, walked once: every can is tried between every two
+    // stops, and walking the map again for each pair made a map with a few hundred cans take seconds.
+    std::map<size_t, std::vector<int>> walked;
+    auto stepsFromCell = [&](CellPos p) -> const std::vector<int>& {
+        auto it = walked.find(index(p));
+        if (it == walked.end()) it = walked.emplace(index(p), stepsFrom({p})).first;
+        return it->second;
+    };
     std::vector<CellPos> fuel = m_map.cellsWith(Item::Fuel);
     for (size_t f = 0; f < fuel.size(); ++f) {
-        std::vector<int> fromCan = stepsFrom({fuel[f]});
+        const std::vector<int>& fromCan = stepsFromCell(fuel[f]);
         if (at(fromCan, spawns[0]) == kUnreachable) return {};
         size_t bestAt = 0;
         long bestCost = -1;
         CellPos prev = spawns[0];
         for (size_t i = 0; i < stops.size(); ++i) {
-            std::vector<int> fromPrev = stepsFrom({prev});
+            const std::vector<int>& fromPrev = stepsFromCell(prev);
             long added = static_cast<long>(at(fromCan, prev)) + at(fromCan, stops[i].cell) - at(fromPrev, stops[i].cell);
             if (bestCost < 0 || added < bestCost) {
                 bestCost = added;
@@ -185,7 +194,7 @@ std::vector<RouteStop> LevelRoutes::route() const {
     }
     CellPos prev = spawns[0];
     for (const auto& s : stops) {
-        if (at(stepsFrom({prev}), s.cell) == kUnreachable) return {};
+        if (at(stepsFromCell(prev), s.cell) == kUnreachable) return {};
         prev = s.cell;
     }
     return stops;
