@@ -49,11 +49,15 @@ constexpr uint8_t kDezigzag[64 + 15] = {
     13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45,
     38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-// A Huffman table as canonical codes: the codes of each length are consecutive numbers.
+// A Huffman table as canonical codes: the codes of each length are consecutive numbers. Codes of up to
+// 9 bits are also looked up by their next 9 bits at once.
 struct Huffman {
+    static constexpr int kFastBits = 9;
     bool defined = false;
     int first[17] = {}, last[17] = {}, index[17] = {}; // per length: first and last code, first symbol
     uint8_t values[256] = {};
+    uint8_t fastLength[1 << kFastBits] = {}; // 0: no code of up to 9 bits starts so
+    uint8_t fastSymbol[1 << kFastBits] = {};
 };
 
 struct Component {
@@ -91,6 +95,14 @@ public:
         out = static_cast<int>((m_acc >> m_bits) & ((1u << count) - 1));
         return true;
     }
+    // The next 16 bits without taking them, zeros past the end of the data; `real` of them are data.
+    uint32_t peek16(int& real) {
+        while (m_bits < 16 && fill()) {
+        }
+        real = std::min(m_bits, 16);
+        return static_cast<uint32_t>(m_bits >= 16 ? m_acc >> (m_bits - 16) : m_acc << (16 - m_bits)) & 0xFFFF;
+    }
+    void skip(int count) { m_bits -= count; }
     // At a restart: the rest of the byte is padding; true when the next marker is a restart marker,
     // and the bits go on after it.
     bool restart() {
@@ -141,7 +153,9 @@ class ScanWalk {
 public:
     ScanWalk(Frame& f, const Scan& s, const Huffman (&dc)[4], const Huffman (&ac)[4], const int (&dq0)[4],
              int restartInterval, Bits bits)
-        : m_f(f), m_s(s), m_dc(dc), m_ac(ac), m_dq0(dq0), m_restart(restartInterval), m_bits(bits) {}
+        : m_f(f), m_s(s), m_dc(dc), m_ac(ac), m_dq0(dq0), m_restart(restartInterval), m_bits(bits) {
+        for (int k = s.specStart; k <= s.specEnd; ++k) m_band |= uint64_t{1} << kDezigzag[k];
+    }
 
     const char* run() {
         reset();
@@ -186,18 +200,26 @@ private:
         if (!(c.nonzero[index] & 1)) return "an AC scan comes before the first DC scan of its block";
         return m_s.succHigh == 0 ? acFirstBlock(c, c.nonzero[index]) : acRefineBlock(c, c.nonzero[index]);
     }
+    // One symbol; a code that needs bits past the end of the data means the data ends early.
     const char* decode(const Huffman& h, int& symbol) {
-        int code = 0;
-        for (int len = 1; len <= 16; ++len) {
-            int bit = 0;
-            if (!m_bits.get(1, bit)) return kEndsEarly;
-            code = (code << 1) | bit;
-            if (code >= h.first[len] && code <= h.last[len]) {
-                symbol = h.values[h.index[len] + code - h.first[len]];
-                return nullptr;
+        int real = 0;
+        const uint32_t next = m_bits.peek16(real);
+        const uint32_t lead = next >> (16 - Huffman::kFastBits);
+        int len = h.fastLength[lead];
+        if (len) {
+            symbol = h.fastSymbol[lead];
+        } else {
+            for (len = Huffman::kFastBits + 1; len <= 16; ++len) {
+                const int code = static_cast<int>(next >> (16 - len));
+                if (code >= h.first[len] && code <= h.last[len]) break;
             }
+            if (len > 16) return real < 16 ? kEndsEarly : kBadCode;
+            const int code = static_cast<int>(next >> (16 - len));
+            symbol = h.values[h.index[len] + code - h.first[len]];
         }
-        return kBadCode;
+        if (len > real) return kEndsEarly;
+        m_bits.skip(len);
+        return nullptr;
     }
     // The value of `count` more bits as a coefficient (JPEG's "receive and extend").
     const char* extend(int count, int& value) {
@@ -279,6 +301,7 @@ private:
         int k = m_s.specStart;
         if (m_eobRun > 0) {
             --m_eobRun;
+            if (!(nonzero & m_band)) return nullptr; // nothing set in this band: no corrections
             for (; k <= m_s.specEnd; ++k)
                 if (const char* p = correct(nonzero, kDezigzag[k])) return p;
             return nullptr;
@@ -320,6 +343,7 @@ private:
     Bits m_bits;
     int m_eobRun = 0;
     int m_todo = 0;
+    uint64_t m_band = 0; // the positions of the scan's coefficients
 };
 
 // The segments of one JPEG, in order, with the state stb_image keeps between them.
@@ -455,6 +479,14 @@ const char* Check::huffman(size_t at, size_t len) {
             code <<= 1;
         }
         std::memcpy(h.values, m_d + p + 17, symbols);
+        for (int l = 1; l <= Huffman::kFastBits; ++l)
+            for (int c = h.first[l]; c <= h.last[l]; ++c) {
+                const int spread = 1 << (Huffman::kFastBits - l);
+                for (int j = 0; j < spread; ++j) {
+                    h.fastLength[c * spread + j] = static_cast<uint8_t>(l);
+                    h.fastSymbol[c * spread + j] = h.values[h.index[l] + c - h.first[l]];
+                }
+            }
         h.defined = true;
         p += 17 + symbols;
     }
