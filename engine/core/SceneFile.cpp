@@ -165,7 +165,8 @@ private:
             size_t slash = rest.find('/');
             std::string_view first = rest.substr(0, slash);
             for (auto& r : *m_roots)
-                if (r->name() == first) return slash == std::string_view::npos ? r.get() : descend(r.get(), rest.substr(slash + 1));
+                if (r->name() == first)
+                    return slash == std::string_view::npos ? r.get() : descend(r.get(), rest.substr(slash + 1));
         }
         return nullptr;
     }
@@ -369,12 +370,14 @@ void SceneBuilder::nameObject(GameObject& obj, const json& node, SceneScope* sco
         if (!SceneResolver::record(*s, id, &obj)) fail(here, "id '" + id + "' is used twice");
     };
     record(scope, member(node, "id"));
-    for (auto it = layers.outer.rbegin(); it != layers.outer.rend(); ++it) record(it->scope, member(*it->node, "id"));
+    for (auto it = layers.outer.rbegin(); it != layers.outer.rend(); ++it)
+        record(it->scope, member(*it->node, "id"));
 }
 
 void SceneBuilder::addComponent(GameObject& obj, const json& desc, SceneScope* scope, const std::string& cpath) {
     const json* typeNode = member(desc, "type");
-    if (!typeNode || !typeNode->is_string()) return fail(cpath, "expected {\"type\": \"ClassName\", \"fields\": {...}}");
+    if (!typeNode || !typeNode->is_string())
+        return fail(cpath, "expected {\"type\": \"ClassName\", \"fields\": {...}}");
     const std::string& type = typeNode->get_ref<const std::string&>();
     const ClassInfo* info = TypeRegistry::instance().find(type);
     if (!info) return fail(cpath, "unknown component type '" + type + "'");

@@ -433,7 +433,8 @@ const char* Check::frame(uint8_t marker, size_t at, size_t len) {
         k.h = p[7 + 3 * c] >> 4;
         k.v = p[7 + 3 * c] & 15;
         k.tq = p[8 + 3 * c];
-        if (k.h < 1 || k.h > 4 || k.v < 1 || k.v > 4 || k.tq > 3) return "the frame header is not one this decoder reads";
+        if (k.h < 1 || k.h > 4 || k.v < 1 || k.v > 4 || k.tq > 3)
+            return "the frame header is not one this decoder reads";
         hMax = std::max(hMax, k.h);
         vMax = std::max(vMax, k.v);
         f.comps.push_back(k);
@@ -513,10 +514,12 @@ const char* Check::scan(size_t at, size_t len) {
     if (len < 3) return "a scan header is not one this decoder reads";
     Scan s;
     s.count = p[0];
-    if (s.count < 1 || s.count > 4 || s.count > static_cast<int>(m_frame.comps.size()) || len != 6 + 2 * static_cast<size_t>(s.count))
+    if (s.count < 1 || s.count > 4 || s.count > static_cast<int>(m_frame.comps.size()) ||
+        len != 6 + 2 * static_cast<size_t>(s.count))
         return "a scan header is not one this decoder reads";
     for (int c = 0; c < s.count; ++c) {
-        auto it = std::find_if(m_frame.comps.begin(), m_frame.comps.end(), [&](const Component& k) { return k.id == p[1 + 2 * c]; });
+        auto it = std::find_if(m_frame.comps.begin(), m_frame.comps.end(),
+                               [&](const Component& k) { return k.id == p[1 + 2 * c]; });
         if (it == m_frame.comps.end()) return "a scan names a component the frame does not have";
         it->hd = p[2 + 2 * c] >> 4;
         it->ha = p[2 + 2 * c] & 15;
@@ -532,7 +535,8 @@ const char* Check::scan(size_t at, size_t len) {
         if (s.specStart > 63 || s.specEnd > 63 || s.specStart > s.specEnd || s.succHigh > 13 || s.succLow > 13)
             return "a scan header is not one this decoder reads";
     } else {
-        if (s.specStart != 0 || s.succHigh != 0 || s.succLow != 0) return "a scan header is not one this decoder reads";
+        if (s.specStart != 0 || s.succHigh != 0 || s.succLow != 0)
+            return "a scan header is not one this decoder reads";
         s.specEnd = 63;
     }
     // The tables this scan decodes with must exist (stb_image would read uninitialised ones).
@@ -545,7 +549,8 @@ const char* Check::scan(size_t at, size_t len) {
         if (!m_quantDefined[k.tq]) return "a component uses a quantisation table that was never defined";
     }
     if (!m_walkScans) return nullptr;
-    return ScanWalk(m_frame, s, m_tables[0], m_tables[1], m_quantFirst, m_restart, Bits(m_d, m_n, at + len)).run();
+    Bits bits(m_d, m_n, at + len);
+    return ScanWalk(m_frame, s, m_tables[0], m_tables[1], m_quantFirst, m_restart, bits).run();
 }
 
 } // namespace jpeg
