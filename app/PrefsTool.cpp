@@ -58,9 +58,9 @@ private:
 
 std::string prefsUsage() {
     return "usage: kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
-           "  list               every key=value, sorted by key\n"
+           "  list               every key=value, sorted by key (odd bytes of a key written as \\xHH)\n"
            "  get KEY            the value of KEY (a missing key reads 0)\n"
-           "  set KEY VALUE      stores VALUE, a 32-bit whole number\n"
+           "  set KEY VALUE      stores VALUE, a 32-bit whole number; KEY holds no control character or '='\n"
            "  --data-dir DIR     where the store lives (default: the game's data dir)\n";
 }
 
