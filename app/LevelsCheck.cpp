@@ -205,9 +205,13 @@ const char* runOutcomeName(RunOutcome o) {
     return "?";
 }
 
+namespace {
+constexpr const char* kLevelsSynopsis = "usage: kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] "
+                                        "[--max-frames N] [--plans wait|paced] [--content DIR]\n";
+} // namespace
+
 std::string levelsUsage() {
-    return "usage: kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--plans wait|paced]\n"
-           "                             [--content DIR]\n"
+    return std::string(kLevelsSynopsis) +
            "  Validates the chosen level files, then drives each chosen level with each chosen car, headless,\n"
            "  with the autopilot; exits 0 only when every file is valid and every run reached the clear screen.\n"
            "  --levels LIST     levels, such as 1-10,15 (default: 1-60)\n"
@@ -377,7 +381,7 @@ int runLevelsTool(const std::vector<std::string>& args) {
     std::string error;
     auto options = parseLevelsCheck(args, error);
     if (!options) {
-        std::fprintf(stderr, "kerbloom levels: %s\n%s", error.c_str(), levelsUsage().c_str());
+        std::fprintf(stderr, "kerbloom levels: %s\n%s", error.c_str(), kLevelsSynopsis);
         return 2;
     }
     if (options->help) {

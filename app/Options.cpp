@@ -19,7 +19,8 @@ std::string usage() {
            "                [--size WxH] [--content DIR] [--scene NAME]\n"
            "       kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
            "       kerbloom push receive|open|inapp [--body TEXT] [--data JSON] [--button ID] [--click NAME] [--data-dir DIR]\n"
-           "       kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--content DIR]\n"
+           "       kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--plans wait|paced]\n"
+           "                             [--content DIR]\n"
            "kerbloom prefs|push|levels --help tells more of each tool.\n";
 }
 

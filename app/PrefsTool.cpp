@@ -11,8 +11,10 @@
 namespace kb::app {
 
 namespace {
+constexpr const char* kSynopsis = "usage: kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n";
+
 int usageError(const std::string& why) {
-    std::cerr << "kerbloom prefs: " << why << "\n" << prefsUsage();
+    std::cerr << "kerbloom prefs: " << why << "\n" << kSynopsis;
     return 2;
 }
 
@@ -57,7 +59,7 @@ private:
 } // namespace
 
 std::string prefsUsage() {
-    return "usage: kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
+    return std::string(kSynopsis) +
            "  list               every key=value, sorted by key (odd bytes of a key written as \\xHH)\n"
            "  get KEY            the value of KEY (a missing key reads 0)\n"
            "  set KEY VALUE      stores VALUE, a 32-bit whole number; KEY holds no control character or '='\n"
