@@ -144,7 +144,7 @@ TEST_F(SceneTest, ValuesOfTheWrongTypeFailWithTheFileAndFieldPath) {
     m_content.write("prefabs/badname.json", R"({"object": {"name": {"first": "p"}}})");
     m_content.write("prefabs/number.json", R"({"object": 5})");
     m_content.write("prefabs/self.json", R"({"object": {"include": "prefabs/self.json"}})");
-    registerSceneGenerator("throwing", [](const nlohmann::json& args, std::string&) { return args.at("missing"); });
+    registerSceneGenerator("throwing", [](const nlohmann::json& args, const std::string&, std::string&) { return args.at("missing"); });
     const BadCase cases[] = {
         {"a number as a name", R"([{"name": 1}])", "scenes/Bad.json: objects[0]: name: expected a string"},
         {"an array as an include's name", R"([{"include": "prefabs/p.json", "name": [1]}])", "objects[0]: name: expected a string"},
