@@ -2,18 +2,33 @@
 
 #include <algorithm>
 
-#include <sched.h>
 #include <chrono>
 #include <limits>
+#include <thread>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
 
 namespace kb::game::autopilot {
+
+namespace {
+// The cores this process may run on, not the machine's: a pinned run
+// (taskset, a container's quota) must not spin on a core it shares.
+unsigned usableCores() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return static_cast<unsigned>(CPU_COUNT(&cpus));
+#endif
+    return std::thread::hardware_concurrency();
+}
+}  // namespace
 
 PlanWorker::PlanWorker(Schedule schedule) : m_schedule(schedule) {
     m_schedule.unitsPerFrame = std::max<int64_t>(1, m_schedule.unitsPerFrame);
     // Started here, not in the frame of the first job.
     m_thread = std::thread([this] { run(); });
-    cpu_set_t cpus;
-    m_spin = sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+    m_spin = usableCores() > 1;
 }
 
 PlanWorker::~PlanWorker() {
