@@ -39,8 +39,17 @@ constexpr float kReverseForce = 0.7f;
 // Share of the top speed over which the engine fades out, so the car settles at its top speed.
 constexpr float kTaper = 0.1f;
 constexpr float kHoldSpeed = 0.2f;
-// Brake impulse with no pedal: the car rolls out over some tens of metres.
+// Brake impulse that always acts: the tyres' rolling resistance.
 constexpr float kRollingResistance = 0.02f;
+// With no pedal the engine holds the car back, harder the faster its wheels turn it, in m/s² on
+// top of the rolling resistance: let go at 4 m/s, a car stops in about 3.5 m.
+constexpr float kEngineBrake = 2.0f;
+constexpr float kEngineBrakePerSpeed = 0.1f; // per m/s
+// Share of its spin the body loses each second while its position is frozen. Bullet turns the
+// wheels' grip into torque only through the body's linear response, which a frozen position takes
+// away, so nothing else would stop a frozen car turning; on the road the tyres alone hold it, and
+// any drag would widen its turns.
+constexpr float kFrozenAngularDrag = 0.95f;
 
 btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
 
@@ -216,6 +225,7 @@ void CarController::control(float dt) {
     const float speed = ch.body->getLinearVelocity().dot(forward);
     const float absSpeed = std::fabs(speed);
     const bool stopped = frozen();
+    if (Rigidbody* rb = gameObject().get<Rigidbody>()) rb->angularDrag = stopped ? kFrozenAngularDrag : 0.0f;
 
     // Steering: the limit narrows with speed, the wheel turns at a bounded rate.
     float limit = s.maxSteerDeg;
@@ -253,13 +263,26 @@ void CarController::control(float dt) {
     }
     if (stopped) brake = 1;
     if (brake > 0) drive = 0;
+    updateGear(stopped ? 0 : throttle, speed, drive);
     float brakeImpulse = std::max(brake * s.brakeForce, kRollingResistance * s.brakeForce);
-    if (throttle == 0 && brake == 0 && absSpeed < kHoldSpeed) brakeImpulse = s.brakeForce; // parked
+    const bool coasting = throttle == 0 && brake == 0;
+    if (coasting && absSpeed < kHoldSpeed) brakeImpulse = s.brakeForce; // parked
+    // The engine's drag reaches the road through the driven wheels, as an impulse each step.
+    const float engineBrake = coasting ? 0.5f * s.mass * (kEngineBrake + kEngineBrakePerSpeed * absSpeed) * dt : 0;
     for (int i = 0; i < kWheelCount; ++i) {
         const bool driven = i < 2; // front-wheel drive: under power the car pulls where it points
         v.applyEngineForce(driven ? drive : 0, i);
-        v.setBrake(driven && drive != 0 ? 0 : brakeImpulse, i);
+        v.setBrake(driven && drive != 0 ? 0 : driven ? std::max(brakeImpulse, engineBrake) : brakeImpulse, i);
     }
+}
+
+void CarController::updateGear(float throttle, float speed, float drive) {
+    // The gear follows the engine: it changes when the engine starts pulling the other way, and a
+    // car rolling back with no pedal is in reverse as far as the driver can tell.
+    if (drive > 0 || speed > kDirectionSwitchSpeed) m_gear = Gear::Drive;
+    else if (drive < 0 || speed < -kDirectionSwitchSpeed) m_gear = Gear::Reverse;
+    // The one pedal against the way the car rolls brakes it first; the other gear is on its way.
+    m_changing = (m_gear == Gear::Drive && throttle < 0) || (m_gear == Gear::Reverse && throttle > 0);
 }
 
 void CarController::afterFixedStep(float) {

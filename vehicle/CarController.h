@@ -8,16 +8,23 @@
 // floor to the wheels' ground clearance if it reaches lower, so the car rides on its wheels.
 //
 // Each physics step it takes a DriveCommand: the one given to drive(), else, for the active player
-// vehicle, VehicleInput::read() of its engine, else an empty one (the car rolls out, then holds).
+// vehicle, VehicleInput::read() of its engine, else an empty one (the engine brakes the car, then it
+// holds).
 //  - throttle > 0 drives forward, < 0 backward. Against the way the car rolls (faster than
 //    kDirectionSwitchSpeed) it brakes instead, so one pedal both stops the car and then reverses it.
 //  - brake 0..1 brakes whatever the throttle says.
 //  - steer -1..1 is a share of the lock, which is full up to kFullLockSpeed and narrows as 1/v²
 //    beyond it (the sideways grip asked for stays that of a full-lock turn at kFullLockSpeed). The
 //    wheels turn at a limited rate and with Ackermann geometry.
-//  - With no pedal at all the car rolls out slowly and, nearly stopped, holds on its brakes.
+//  - With no pedal at all the engine brakes the car (about 2 m/s², a little more the faster it
+//    goes) and, nearly stopped, it holds on its brakes.
+//  - The gear (gear()) is the way the engine drives the car: Reverse from the moment it pulls the
+//    car backwards (or the car rolls back) until it pulls forwards again. changingGear() is true
+//    while the pedal asks for the other way and the car is still braking to a stop first.
 // A car whose body has its position frozen (freeze(), or the Rigidbody's constraints) neither
-// drives nor rolls.
+// drives nor rolls, and its tyres scrub on the spot: from the next frame on the controller gives
+// the body a strong angular drag, so a car frozen while turning settles within a second or two
+// (the freeze itself, position only, is left as it is).
 #include "CarSpec.h"
 
 #include "engine/core/GameObject.h"
@@ -40,6 +47,8 @@ struct WheelState {
     float spinDeg = 0;    // 0..360 about the axle; increasing as the car rolls forward
     bool inContact = false;
 };
+
+enum class Gear { Drive, Reverse };
 
 class CarController : public Component, public FixedStepListener {
 public:
@@ -67,6 +76,8 @@ public:
     const CarSpec& carSpec() const;
     // Metres per second along the car's forward axis; negative when reversing.
     float speed() const { return m_speed; }
+    Gear gear() const { return m_gear; }
+    bool changingGear() const { return m_changing; }
     // The steering angle of the car as a whole (the mean of the front wheels), degrees, + right.
     float steerAngle() const { return m_steerDeg; }
     WheelState wheel(int index) const;
@@ -93,6 +104,7 @@ private:
     void detach();
     DriveCommand pickCommand() const;
     void control(float dt);
+    void updateGear(float throttle, float speed, float drive);
 
     PhysicsSystem* m_system = nullptr;
     std::unique_ptr<Chassis> m_chassis;
@@ -103,6 +115,8 @@ private:
     DriveCommand m_command;
     float m_speed = 0;
     float m_steerDeg = 0;
+    Gear m_gear = Gear::Drive;
+    bool m_changing = false;
     WheelState m_wheels[kWheelCount];
 };
 

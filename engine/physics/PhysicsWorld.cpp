@@ -184,6 +184,7 @@ void PhysicsWorld::reset() {
         b->flags = -1;
         b->mass = -1;
         b->constraints = -1;
+        b->angularDrag = -1;
     }
     for (auto& c : m_colliders) {
         if (!c) continue;
@@ -369,6 +370,10 @@ void PhysicsWorld::syncBody(BodyProxy& b) {
         b.constraints = -1; // factors go with the mass
     }
     if (rb.constraints != b.constraints) applyConstraints(b);
+    if (rb.angularDrag != b.angularDrag) {
+        b.co->setDamping(0, std::clamp(rb.angularDrag, 0.0f, 1.0f));
+        b.angularDrag = rb.angularDrag;
+    }
 
     const Vec3 pos = t.position();
     const Quat rot = t.rotation();

@@ -62,6 +62,7 @@ struct BodyProxy : Proxy {
     bool solid = false;
     bool gravity = true;
     int constraints = -1;
+    float angularDrag = -1;
 };
 
 class PhysicsWorld {

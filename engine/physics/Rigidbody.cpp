@@ -13,7 +13,8 @@ void Rigidbody::describe(ClassBuilder<Rigidbody>& c) {
     c.field("mass", &Rigidbody::mass)
         .field("isKinematic", &Rigidbody::isKinematic)
         .field("useGravity", &Rigidbody::useGravity)
-        .field("constraints", &Rigidbody::constraints);
+        .field("constraints", &Rigidbody::constraints)
+        .field("angularDrag", &Rigidbody::angularDrag);
 }
 
 void Rigidbody::awake() {

@@ -33,6 +33,9 @@ public:
     bool isKinematic = false;
     bool useGravity = true;
     int constraints = None; // RigidbodyConstraints bits
+    // Share of its spin a body loses in each second (0 keeps it, 1 stops it at once): what the air
+    // and its own joints take out of it. A body left free to turn (a frozen position) settles.
+    float angularDrag = 0;
 
     static void describe(ClassBuilder<Rigidbody>& c);
     void awake() override;

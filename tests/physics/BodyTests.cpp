@@ -116,6 +116,24 @@ TEST_F(BodyTest, SetConstraintsReplacesEarlierOnesAndTheFieldWorksToo) {
     EXPECT_EQ(rb->transform().position().y, y);
 }
 
+TEST_F(BodyTest, AngularDragTakesItsShareOfTheSpinEachSecondAndLeavesTheMotionAlone) {
+    struct Row {
+        float drag;
+        float spinLeft; // of 2 rad/s after one second
+    };
+    for (const Row r : {Row{0, 2.0f}, Row{0.5f, 1.0f}, Row{0.95f, 0.1f}}) {
+        SCOPED_TRACE(r.drag);
+        Rigidbody* rb = mover("Spinner " + std::to_string(r.drag), {0, 5, 0}, {1, 0, 0});
+        rb->angularDrag = r.drag;
+        rb->setAngularVelocity({0, 2, 0});
+        eng().stepSeconds(1);
+        EXPECT_NEAR(rb->angularVelocity().y, r.spinLeft, 0.02f);
+        EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-4f) << "only the spin is dragged";
+        eng().destroy(&rb->gameObject());
+        eng().step();
+    }
+}
+
 TEST_F(BodyTest, TimeScaleZeroStopsTheWorldAndOneResumesIt) {
     Rigidbody* rb = fallingBox({0, 10, 0});
     rb->useGravity = false;

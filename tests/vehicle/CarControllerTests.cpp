@@ -216,6 +216,27 @@ TEST_P(EveryCar, AFullLockTurnAtFiveMetresPerSecondStaysOnFourWheels) {
     EXPECT_NEAR(fitCircleRadius(path), minTurnRadius(s), 0.1f * minTurnRadius(s));
 }
 
+TEST_P(EveryCar, LetGoAtFourMetresPerSecondItStopsWithinAboutFourMetres) {
+    road();
+    CarController* cc = parkedCar(GetParam());
+    drive(0.5f, 0);
+    while (cc->speed() < 4) eng().step();
+    ASSERT_NEAR(cc->speed(), 4.0f, 0.05f);
+    const float z0 = cc->transform().position().z;
+    drive(0, 0); // every pedal let go
+    int frames = 0;
+    while (cc->speed() > 0.01f && frames < 60 * 20) {
+        eng().step();
+        ++frames;
+    }
+    const float rolled = cc->transform().position().z - z0;
+    EXPECT_LT(rolled, 4.2f) << "the engine holds the car back";
+    EXPECT_GT(rolled, 2.5f) << "gently: an engine, not the brakes";
+    EXPECT_LT(frames, 150) << "stopped within two and a half seconds";
+    eng().stepSeconds(2);
+    EXPECT_LT(std::fabs(cc->speed()), 0.02f) << "and it stays stopped";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cars, EveryCar, ::testing::Range(0, int(kCarSpecs.size())),
                          [](const auto& row) { return std::string(kCarSpecs[size_t(row.param)].name); });
 
@@ -259,6 +280,121 @@ TEST_F(CarTest, TheFiveCarsDifferInSizeMassSpeedAndTurning) {
                 EXPECT_GT(feel[i].length, feel[j].length);
             }
         }
+}
+
+// What a player feels of each car, measured on the road: top speed after 30 s at full throttle,
+// seconds from standing to 10 m/s, and the circle at full lock at 2 m/s.
+TEST_F(CarTest, EachCarHasATopSpeedAnAccelerationAndATurningCircleOfItsOwn) {
+    struct Feel {
+        const char* car;
+        float top, toTen, radius; // m/s, s, m
+    };
+    const Feel expected[] = {
+        {"Hatch", 22.0f, 3.3f, 3.86f},   // the all-rounder
+        {"Mini", 18.0f, 4.0f, 3.23f},    // turns tightest, the slowest
+        {"Sedan", 27.0f, 2.4f, 4.45f},   // the quickest
+        {"Cruiser", 23.0f, 2.8f, 4.69f}, // pulls hard for its size
+        {"Pickup", 19.5f, 3.1f, 5.01f},  // heavy, slow at the top, wide turns
+    };
+    std::vector<Feel> measured;
+    for (int i = 0; i < int(kCarSpecs.size()); ++i) {
+        const Feel& want = expected[i];
+        SCOPED_TRACE(want.car);
+        ASSERT_EQ(kCarSpecs[size_t(i)].name, want.car);
+        Feel got{want.car, 0, 0, 0};
+        makeEngine(m_content.path());
+        installPhysics(eng());
+        road();
+        CarController* cc = car(i, {0, 0.05f, -900});
+        eng().stepSeconds(0.5);
+        drive(1, 0);
+        int frames = 0;
+        while (cc->speed() < 10 && frames < 60 * 30) {
+            eng().step();
+            ++frames;
+        }
+        got.toTen = float(frames) / 60;
+        eng().stepSeconds(30);
+        got.top = cc->speed();
+        makeEngine(m_content.path());
+        installPhysics(eng());
+        road();
+        cc = parkedCar(i);
+        std::vector<Vec3> path;
+        holdSpeed(cc, 2, 1, 12, [&] { path.push_back(cc->transform().position()); });
+        got.radius = fitCircleRadius(path);
+        EXPECT_NEAR(got.top, want.top, 0.04f * want.top);
+        EXPECT_NEAR(got.toTen, want.toTen, 0.12f * want.toTen);
+        EXPECT_NEAR(got.radius, want.radius, 0.05f * want.radius);
+        measured.push_back(got);
+    }
+    // However they are tuned, no two cars may feel alike: each pair differs by a tenth or more in
+    // at least two of the three.
+    auto apart = [](float a, float b) { return std::max(a, b) >= 1.1f * std::min(a, b); };
+    for (size_t i = 0; i < measured.size(); ++i)
+        for (size_t j = i + 1; j < measured.size(); ++j) {
+            const Feel &a = measured[i], &b = measured[j];
+            const int differences = apart(a.top, b.top) + apart(a.toTen, b.toTen) + apart(a.radius, b.radius);
+            EXPECT_GE(differences, 2) << a.car << " and " << b.car << " feel alike";
+        }
+}
+
+// The gear a driver sees: one pedal brakes the car first, then takes it the other way.
+TEST_F(CarTest, TheGearFollowsTheEngineAndShowsTheChangeWhileTheCarBrakesForIt) {
+    road();
+    CarController* cc = parkedCar(0);
+    EXPECT_EQ(cc->gear(), Gear::Drive) << "a car starts in drive";
+    EXPECT_FALSE(cc->changingGear());
+    struct Stage {
+        const char* what;
+        float throttle;
+        float until;         // step until the speed has crossed this (in the direction of travel asked)
+        Gear gear;           // then
+        bool changing;
+    };
+    const Stage stages[] = {
+        {"forward to 6 m/s", 1, 6, Gear::Drive, false},
+        {"the pedal backwards: braking at 3 m/s", -1, 3, Gear::Drive, true},
+        {"backing at 1 m/s", -1, -1, Gear::Reverse, false},
+        {"the pedal forwards: braking, still rolling back", 1, -0.6f, Gear::Reverse, true},
+        {"pulling forward again", 1, 1, Gear::Drive, false},
+    };
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(st.what);
+        drive(st.throttle, 0);
+        const bool falling = st.throttle < 0;
+        int frames = 0;
+        while ((falling ? cc->speed() > st.until : cc->speed() < st.until) && frames < 60 * 10) {
+            eng().step();
+            ++frames;
+        }
+        ASSERT_LT(frames, 60 * 10) << "the speed never crossed " << st.until;
+        EXPECT_EQ(cc->gear(), st.gear);
+        EXPECT_EQ(cc->changingGear(), st.changing);
+    }
+    drive(0, 0);
+    eng().stepSeconds(3);
+    EXPECT_EQ(cc->gear(), Gear::Drive) << "let go, the car stays in the gear it was in";
+    EXPECT_FALSE(cc->changingGear());
+}
+
+TEST_F(CarTest, AFrozenCarLeftSpinningSettlesWithinTwoSeconds) {
+    road();
+    CarController* cc = parkedCar(2);
+    holdSpeed(cc, 6, 0.5f, 2, [] {});
+    cc->freeze();
+    Rigidbody* rb = cc->gameObject().get<Rigidbody>();
+    rb->setAngularVelocity({0, 80 * kDegToRad, 0}); // as a crash at speed leaves it
+    eng().stepSeconds(1);
+    const float afterOne = rb->angularVelocity().length() / kDegToRad;
+    EXPECT_LT(afterOne, 8.0f);
+    eng().stepSeconds(1);
+    EXPECT_LT(rb->angularVelocity().length() / kDegToRad, 0.5f) << "settled";
+    EXPECT_EQ(rb->constraints, FreezePosition) << "the freeze is left as it was";
+    cc->unfreeze();
+    EXPECT_EQ(rb->angularDrag, 0.95f) << "until the next step";
+    eng().step();
+    EXPECT_EQ(rb->angularDrag, 0.0f) << "on the road the tyres alone hold the car";
 }
 
 TEST_F(CarTest, TheSameInputScriptGivesBitIdenticalTransforms) {
