@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kb::game;
@@ -165,6 +166,76 @@ TEST(LevelGeometry, EveryCarParkedFitsTheBayAndReachesTheTrigger) {
             }
             EXPECT_TRUE(c.bay.area.containsBox(OrientedBox::around(touching, spec.width / 2, spec.length / 2), 0.01f)) << spec.name;
         }
+    }
+}
+
+// A row of stalls against the north wall with the bay among them, and a double row back to back
+// in the lot below.
+const std::string kParkedLot = mapText({"#########", "#CCCPCCC#", "#CCCPCCC#", "#.......#", "#.......#", "#CC...CC#", "#CC.^.CC#",
+                                        "#CC...CC#", "#CC...CC#", "#.......#", "#########"},
+                                       "S", "0.0003", "gap: 3.2\n");
+
+TEST(LevelGeometry, ParkedCarsStandInTheirStallsPulledInAndLeaveTheGapBesideTheBay) {
+    LevelMap m = parsed(kParkedLot);
+    LevelGeometry g(m);
+    CourseLayout c = g.layout();
+    ASSERT_EQ(c.parkedCars.size(), 14u) << "six in the top row, four stalls on each side of the lot below";
+    int obstaclesOfCars = 0;
+    for (const auto& o : c.obstacles) obstaclesOfCars += o.kind == Ground::ParkedCar;
+    EXPECT_EQ(obstaclesOfCars, 14) << "each is an obstacle, tagged Barrier like the walls";
+    const float half = LevelGeometry::kCellMetres / 2;
+    const ParkedCarLayout *left = nullptr, *right = nullptr;
+    for (const ParkedCarLayout& car : c.parkedCars) {
+        const auto& spec = kb::vehicle::kCarSpecs[static_cast<size_t>(car.model)];
+        EXPECT_FLOAT_EQ(2 * car.box.halfLength, spec.length);
+        EXPECT_FLOAT_EQ(2 * car.box.halfWidth, spec.width);
+        EXPECT_FLOAT_EQ(car.height, spec.height);
+        EXPECT_FALSE(overlaps(car.box, c.bay.area.grown(-0.01f))) << "no car in the bay";
+        // Which stall: the column of its cells.
+        const int col = static_cast<int>(std::floor((car.box.x - c.minX) / LevelGeometry::kCellMetres));
+        const float colX = g.cellCentre({col, 0}).x;
+        EXPECT_LE(std::fabs(car.box.x - colX) + car.box.extentX(), half + 1e-4f) << "inside its stall across, column " << col;
+        if (car.box.z > 0) {
+            // The top row: its closed end is the wall, 18 m north of the middle less a cell.
+            EXPECT_NEAR(car.box.z + car.box.extentZ(), c.maxZ - LevelGeometry::kCellMetres - LevelGeometry::kParkedEndGap, 1e-4f)
+                << "pulled up to the wall, column " << col;
+            if (col == 3) left = &car;
+            if (col == 5) right = &car;
+            if (col != 3 && col != 5) {
+                EXPECT_NEAR(car.box.x, colX, 1e-4f) << "in the middle of its stall";
+            }
+        } else {
+            // Back to back: each pulled in towards the other, their ends a metre apart.
+            const float middle = g.cellCentre({0, 6}).z - half; // between rows 6 and 7
+            const float nearEnd = car.box.z > middle ? car.box.z - car.box.extentZ() : car.box.z + car.box.extentZ();
+            EXPECT_NEAR(std::fabs(nearEnd - middle), LevelGeometry::kParkedEndGap, 1e-4f) << "column " << col;
+        }
+    }
+    ASSERT_TRUE(left && right);
+    EXPECT_TRUE(left->besideBay && right->besideBay);
+    EXPECT_NEAR((right->box.x - right->box.halfWidth) - (left->box.x + left->box.halfWidth), 3.2f, 1e-4f) << "the map's gap";
+    EXPECT_NEAR(left->box.x + left->box.halfWidth, c.bay.area.x - 1.6f, 1e-4f) << "half the gap either side of the bay's middle";
+
+    // The same stalls always hold the same cars; the cars are not all one model.
+    CourseLayout again = LevelGeometry(m).layout();
+    std::vector<int> models;
+    for (size_t i = 0; i < c.parkedCars.size(); ++i) {
+        EXPECT_EQ(again.parkedCars[i].model, c.parkedCars[i].model);
+        EXPECT_EQ(again.parkedCars[i].variant, c.parkedCars[i].variant);
+        EXPECT_EQ(again.parkedCars[i].box.heading, c.parkedCars[i].box.heading);
+        if (std::find(models.begin(), models.end(), c.parkedCars[i].model) == models.end()) models.push_back(c.parkedCars[i].model);
+    }
+    EXPECT_GE(models.size(), 3u);
+}
+
+TEST(LevelGeometry, WithoutAGapTheCarsBesideTheBayStandInTheMiddleOfTheirStalls) {
+    std::string text = kParkedLot;
+    text.erase(text.find("gap: 3.2\n"), 9);
+    LevelMap m = parsed(text);
+    LevelGeometry g(m);
+    for (const ParkedCarLayout& car : g.layout().parkedCars) {
+        const int col = static_cast<int>(std::floor((car.box.x - g.layout().minX) / LevelGeometry::kCellMetres));
+        EXPECT_NEAR(car.box.x, g.cellCentre({col, 0}).x, 1e-4f) << "column " << col;
     }
 }
 

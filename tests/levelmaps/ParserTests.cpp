@@ -57,6 +57,19 @@ TEST(LevelParser, ReadsTheHeaderAndEverySymbol) {
     EXPECT_FALSE(m.drivable(-1, 0));
 }
 
+TEST(LevelParser, ReadsParkedCarsAndTheGapTheyLeaveBesideTheBay) {
+    ParseResult r = LevelParser::parse(mapText({"#######", "#CCPCC#", "#CCPCC#", "#.....#", "#..^..#", "#.....#", "#######"}, "S",
+                                               "0.0003", "gap: 3.4\n"),
+                                       "levels/level05.txt");
+    ASSERT_TRUE(r.ok()) << r.errors.front().text();
+    EXPECT_FLOAT_EQ(r.map.bayGap, 3.4f);
+    EXPECT_EQ(r.map.headerLine[LevelMap::KeyGap], 5);
+    EXPECT_EQ(r.map.at(1, 1).ground, Ground::ParkedCar);
+    EXPECT_EQ(r.map.at(5, 2).ground, Ground::ParkedCar);
+    EXPECT_FALSE(r.map.drivable(2, 2)) << "a parked car blocks its stall";
+    EXPECT_EQ(LevelParser::parse(kLot, "l").map.bayGap, 0.0f) << "no gap unless the map gives one";
+}
+
 TEST(LevelParser, ReadsEveryHeadingAndWindowsLineEnds) {
     struct Row {
         char symbol;
@@ -115,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadLevelText,
         BadInput{"fuel with trailing junk", with("fuel: 0.0003", "fuel: 0.0003x"), 3, "expected a number"},
         BadInput{"bay not a side", with("bay: S", "bay: up"), 4, "expected N, E, S or W"},
         BadInput{"reverse not yes or no", with("bay: S\n", "bay: S\nreverse: maybe\n"), 5, "expected yes or no"},
+        BadInput{"gap not a number", with("bay: S\n", "bay: S\ngap: wide\n"), 5, "gap: expected metres"},
         // Lines that are not key: value.
         BadInput{"stray header line", with("title: t\n", "title: t\nhello\n"), 3, "expected 'key: value'"},
         // Required parts missing.

@@ -171,6 +171,42 @@ TEST_F(LevelScene, BarriersAreSolidBoxesOfTheirRealSize) {
     }
 }
 
+TEST_F(LevelScene, ParkedCarsAreSolidBarriersTheSizeOfTheirCarWithItsMesh) {
+    const std::string lot = mapText({"#########", "#CCCPCCC#", "#CCCPCCC#", "#.......#", "#.......#", "#...^...#", "#.......#", "#########"},
+                                    "S", "0.0003", "gap: 3.4\n");
+    m_content.write("levels/level05.txt", lot);
+    playScene("levels/level05.txt");
+    GameObject* level = startLevel();
+    ASSERT_NE(level, nullptr);
+    CourseLayout course = layoutOf(lot);
+    ASSERT_EQ(course.parkedCars.size(), 6u);
+    GameObject* group = level->findChild("ParkedCars");
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->childCount(), course.parkedCars.size());
+    EXPECT_EQ(eng().findAllWithTag("Barrier").size(), course.obstacles.size()) << "the walls and every parked car";
+    for (size_t i = 0; i < course.parkedCars.size(); ++i) {
+        const ParkedCarLayout& car = course.parkedCars[i];
+        GameObject* g = group->child(i);
+        SCOPED_TRACE(g->name());
+        EXPECT_TRUE(g->compareTag("Barrier"));
+        auto* box = g->get<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isTrigger) << "solid: touching one is a crash";
+        EXPECT_TRUE(near(g->transform().position(), {car.box.x, car.height / 2, car.box.z}));
+        EXPECT_TRUE(near(worldSize(*box), {2 * car.box.extentX(), car.height, 2 * car.box.extentZ()}));
+        auto* mesh = g->getInChildren<MeshRenderer>();
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->mesh, "car" + std::to_string(car.model));
+        // The mesh stands on the ground, at its own size, its nose the way the car faces.
+        const Transform& body = mesh->transform();
+        EXPECT_NEAR(body.position().y, 0, 1e-3f);
+        EXPECT_TRUE(near(body.lossyScale(), {1, 1, 1}));
+        Vec3 nose = body.forward();
+        EXPECT_NEAR(nose.x, std::sin(car.box.heading), 1e-3f);
+        EXPECT_NEAR(nose.z, std::cos(car.box.heading), 1e-3f);
+    }
+}
+
 TEST_F(LevelScene, CoinsSpinAndCoinsAndFuelAreTriggers) {
     m_content.write("levels/level05.txt", kCourse);
     playScene("levels/level05.txt");

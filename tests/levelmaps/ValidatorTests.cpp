@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, GoodLayout, ::testing::Values(
     // A one-cell lane that widens into a two-cell lane and carries straight on.
     Good{"widening", mapText({"#####", "##P##", "##P##", "#...#", "#...#", "#...#", "#...#", "##.##", "##^##", "##.##", "#####"})},
     // A cone in the open is something to steer round, not a wall.
-    Good{"cone in the lot", mapText({"#########", "#...P...#", "#...P...#", "#.......#", "#.A.....#", "#.......#", "#...^...#", "#.......#", "#########"})}),
+    Good{"cone in the lot", mapText({"#########", "#...P...#", "#...P...#", "#.......#", "#.A.....#", "#.......#", "#...^...#", "#.......#", "#########"})},
+    // A row of parked cars with the bay among them, the cars beside it leaving a gap; two rows
+    // back to back across the aisle.
+    Good{"parked cars", mapText({"#########", "#CCCPCCC#", "#CCCPCCC#", "#.......#", "#.......#", "#CC...CC#", "#CC.^.CC#",
+                                 "#CC...CC#", "#CC...CC#", "#.......#", "#########"}, "S", "0.0003", "gap: 3.2\n")},
+    Good{"parked cars east-west", mapText({"########", "#...CC##", "#...PP##", "#...CC##", "#......#", "#..^...#", "#......#", "########"}, "W")}),
     [](const ::testing::TestParamInfo<Good>& p) { return kb::test::caseName(p.param.what); });
 
 struct Broken {
@@ -136,6 +141,14 @@ INSTANTIATE_TEST_SUITE_P(Rules, BrokenLevel, ::testing::Values(
     // Hairpins: lane centres at least 9 m apart.
     Broken{"tight hairpin", mapText({"#####", "#...#", "#...#", "#...#", "#.#P#", "#.#P#", "#.###", "#^#", "#.#", "###"}, "N"),
            rowLine(4), "a hairpin with lane centres 6.0 m apart"},
+    // Parked cars stand in stalls of two cells along the bay's axis; a gap needs cars beside the bay.
+    Broken{"parked car of one cell", lotWith(6, "#......C.#"), rowLine(6), "takes two cells in a line along the bay's axis (north-south); this run has 1"},
+    Broken{"parked car across the axis", lotWith(6, "#.....CC.#"), rowLine(6), "this run has 1"},
+    Broken{"gap too narrow for the widest car",
+           mapText({"#######", "#.CPC.#", "#.CPC.#", "#.....#", "#.....#", "#..^..#", "#.....#", "#######"}, "S", "0.0003", "gap: 2.5\n"),
+           5, "gap must be 3.0 to 4.4 metres, not 2.5"},
+    Broken{"gap with no car beside the bay", [] { std::string s = kLot; return s.replace(s.find("map:"), 4, "gap: 3.5\nmap:"); }(), 5,
+           "no parked car (C C) stands beside the bay"},
     // Fuel for the route, counting refills.
     Broken{"too little fuel", lotWith(-1, "", "S", "0.002"), 3, "of a tank between refills"}),
     [](const ::testing::TestParamInfo<Broken>& p) { return kb::test::caseName(p.param.rule); });

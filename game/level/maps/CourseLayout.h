@@ -33,12 +33,22 @@ struct BayLayout {
     Pose parked(float length) const;
 };
 
+// A parked car standing in its stall (ParkedCars.h): solid, tagged "Barrier" like the walls.
+struct ParkedCarLayout {
+    OrientedBox box;      // its body; the heading is the way its nose points
+    float height = 0;
+    int model = 0;        // which of the five cars (vehicle::kCarSpecs, meshes "car0".."car4")
+    int variant = 0;      // picks its paint; the same stall always gets the same
+    bool besideBay = false;
+};
+
 struct CourseLayout {
     int number = 0;
     std::string title;
     float fuelRate = 0;
     float minX = 0, minZ = 0, maxX = 0, maxZ = 0; // the map's outline; nothing outside is ground
-    std::vector<Obstacle> obstacles;              // everything tagged "Barrier"
+    std::vector<Obstacle> obstacles;              // everything tagged "Barrier", parked cars last
+    std::vector<ParkedCarLayout> parkedCars;      // the same cars as the obstacles of kind ParkedCar
     Pose spawn;                                   // on the ground; the game lifts the car 1 m
     std::vector<CheckpointLayout> checkpoints;    // by number
     std::vector<OrientedBox> coins;

@@ -2,6 +2,9 @@
 
 #include "LevelParser.h"
 #include "LevelValidator.h"
+#include "ParkedCars.h"
+
+#include "vehicle/CarSpec.h"
 
 #include <cmath>
 
@@ -70,6 +73,48 @@ std::vector<Obstacle> LevelGeometry::obstacles() const {
     return out;
 }
 
+std::vector<ParkedCarLayout> LevelGeometry::parkedCars() const {
+    std::vector<ParkedCarLayout> out;
+    const Heading into = bayInto(m_map);
+    const float axis = headingRadians(into);
+    const Point2 along{std::sin(axis), std::cos(axis)}, right{std::cos(axis), -std::sin(axis)};
+    std::vector<CellPos> bay = LevelRoutes(m_map).bayCells();
+    for (const ParkedStall& s : parkedStalls(m_map)) {
+        // The same stall of the same level always holds the same car, facing the same way.
+        uint32_t h = static_cast<uint32_t>(s.near.col) * 73856093u ^ static_cast<uint32_t>(s.near.row) * 19349663u ^
+                     static_cast<uint32_t>(m_map.number) * 83492791u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        ParkedCarLayout car;
+        car.model = static_cast<int>(h % vehicle::kCarSpecs.size());
+        car.variant = static_cast<int>((h >> 8) % 1024);
+        const bool noseOut = ((h >> 4) & 1u) != 0;
+        const vehicle::CarSpec& spec = vehicle::kCarSpecs[static_cast<size_t>(car.model)];
+        car.height = spec.height;
+        Point2 a = cellCentre(s.near), b = cellCentre(s.far);
+        Point2 c{(a.x + b.x) / 2, (a.z + b.z) / 2};
+        const bool nearOpen = m_map.drivable(step(s.near, m_map.bayOpening)), farOpen = m_map.drivable(step(s.far, into));
+        float shift = 0; // along the stall, towards its far end
+        const float slack = kCellMetres - spec.length / 2 - kParkedEndGap;
+        if (nearOpen && !farOpen) shift = slack;
+        else if (farOpen && !nearOpen) shift = -slack;
+        float across = 0; // to the right, looking into the bay
+        if (s.besideBay != 0 && m_map.bayGap > 0 && bay.size() == 2) {
+            // Its inner side at half the gap from the bay's middle line, never further out than its stall's middle.
+            Point2 bayMid = cellCentre(bay[0]);
+            float now = (c.x - bayMid.x) * right.x + (c.z - bayMid.z) * right.z;
+            float wanted = static_cast<float>(s.besideBay) * std::min(std::fabs(now), m_map.bayGap / 2 + spec.width / 2);
+            across = wanted - now;
+        }
+        car.besideBay = s.besideBay != 0;
+        car.box = {c.x + along.x * shift + right.x * across, c.z + along.z * shift + right.z * across,
+                   noseOut ? wrapAngle(axis + kPi) : axis, spec.width / 2, spec.length / 2};
+        out.push_back(car);
+    }
+    return out;
+}
+
 CourseLayout LevelGeometry::layout() const {
     CourseLayout out;
     LevelRoutes routes(m_map);
@@ -81,6 +126,8 @@ CourseLayout LevelGeometry::layout() const {
     out.minZ = -static_cast<float>(m_map.rows()) / 2 * kCellMetres;
     out.maxZ = -out.minZ;
     out.obstacles = obstacles();
+    out.parkedCars = parkedCars();
+    for (const ParkedCarLayout& car : out.parkedCars) out.obstacles.push_back({car.box, car.height, Ground::ParkedCar});
 
     auto spawns = m_map.cellsWith(Item::Spawn);
     if (!spawns.empty()) {

@@ -29,6 +29,8 @@ public:
     static constexpr float kGateHeight = 3.0f;
     // The bay's trigger: a strip across the middle of the bay, this far in from the open end.
     static constexpr float kBayTriggerNear = 5.35f, kBayTriggerFar = 5.75f, kBayTriggerHalfWidth = 0.6f;
+    // A parked car stands this far from its stall's closed end.
+    static constexpr float kParkedEndGap = 0.5f;
 
     explicit LevelGeometry(const LevelMap& map);
 
@@ -39,6 +41,9 @@ public:
     CourseLayout layout() const;
     // Walls and barriers merged into as few rectangles as possible, then one box per cone.
     std::vector<Obstacle> obstacles() const;
+    // A car in each stall: pulled up to the stall's closed end when only one end is closed, in the
+    // middle of it across; the cars beside the bay stand in to leave the map's gap, if it gives one.
+    std::vector<ParkedCarLayout> parkedCars() const;
 
     // Parses, validates and lays out a file; on failure every problem goes to `problems`.
     static std::optional<CourseLayout> load(const std::string& path, const std::string& label,

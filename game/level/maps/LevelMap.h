@@ -17,6 +17,7 @@ enum class Ground : uint8_t {
     Wall,    // tall concrete
     Barrier, // striped block
     Cone,    // a traffic cone in the middle of the cell
+    ParkedCar, // half of a parked car's stall (ParkedCars.h)
 };
 
 enum class Item : uint8_t { None, Coin, Fuel, Checkpoint, Spawn, Bay };
@@ -49,10 +50,13 @@ public:
     float fuelRate = 0; // fraction of a full tank used per frame
     Heading bayOpening = Heading::South; // the side the bay's open end faces
     bool reverseBay = false;             // the bay is to be entered backwards
-    int headerLine[5] = {0, 0, 0, 0, 0}; // line of each key, for messages (see HeaderKey)
+    // Metres of clear width the parked cars either side of the bay leave for the car; 0 when the
+    // map does not say, and they stand in the middle of their stalls.
+    float bayGap = 0;
+    int headerLine[6] = {};              // line of each key, for messages (see HeaderKey)
     int firstMapLine = 0;                // line of row 0
 
-    enum HeaderKey { KeyLevel, KeyTitle, KeyFuel, KeyBay, KeyReverse };
+    enum HeaderKey { KeyLevel, KeyTitle, KeyFuel, KeyBay, KeyReverse, KeyGap };
 
     int cols() const { return m_cols; }
     int rows() const { return m_rows; }

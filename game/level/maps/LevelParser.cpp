@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace kb::game {
@@ -86,6 +87,7 @@ bool symbolCell(char ch, MapCell& cell) {
     case '#': cell.ground = Ground::Wall; return true;
     case 'B': cell.ground = Ground::Barrier; return true;
     case 'A': cell.ground = Ground::Cone; return true;
+    case 'C': cell.ground = Ground::ParkedCar; return true;
     case 'o': cell.item = Item::Coin; return true;
     case 'F': cell.item = Item::Fuel; return true;
     case 'P': cell.item = Item::Bay; return true;
@@ -129,8 +131,9 @@ ParseResult LevelParser::parse(std::string_view text, const std::string& file) {
         pos = nl + 1;
     }
 
-    static constexpr const char* kKeys[] = {"level", "title", "fuel", "bay", "reverse"};
-    bool seen[5] = {false, false, false, false, false};
+    static constexpr const char* kKeys[] = {"level", "title", "fuel", "bay", "reverse", "gap"};
+    constexpr int kKeyCount = static_cast<int>(std::size(kKeys));
+    bool seen[kKeyCount] = {};
     size_t i = 0;
     bool mapStarted = false;
     for (; i < lines.size(); ++i) {
@@ -150,10 +153,10 @@ ParseResult LevelParser::parse(std::string_view text, const std::string& file) {
         }
         std::string_view key = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
         int k = -1;
-        for (int j = 0; j < 5; ++j)
+        for (int j = 0; j < kKeyCount; ++j)
             if (key == kKeys[j]) k = j;
         if (k < 0) {
-            error(lineNo, "unknown key '" + std::string(key) + "' (expected level, title, fuel, bay or reverse)");
+            error(lineNo, "unknown key '" + std::string(key) + "' (expected level, title, fuel, bay, reverse or gap)");
             continue;
         }
         if (seen[k]) {
@@ -180,6 +183,9 @@ ParseResult LevelParser::parse(std::string_view text, const std::string& file) {
             if (value == "yes") map.reverseBay = true;
             else if (value == "no") map.reverseBay = false;
             else error(lineNo, "reverse: expected yes or no, got '" + std::string(value) + "'");
+            break;
+        case LevelMap::KeyGap:
+            if (!parseFloat(value, map.bayGap)) error(lineNo, "gap: expected metres, got '" + std::string(value) + "'");
             break;
         default: break;
         }

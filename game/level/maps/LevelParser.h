@@ -7,6 +7,7 @@
 //   fuel: 0.00040         ; fuelDecreaseRate: fraction of a full tank used per frame
 //   bay: N                ; the side the parking bay opens to (N, E, S or W)
 //   reverse: no           ; yes: the bay is to be entered backwards (optional, default no)
+//   gap: 3.4              ; metres between the parked cars either side of the bay (optional)
 //   map:
 //   ##########
 //   #>..o..1.#
@@ -16,6 +17,7 @@
 // Every line after `map:` is one row of 3 m cells, north at the top; short rows are padded
 // with nothing. Symbols:
 //   .  road              #  wall              B  barrier block      A  traffic cone
+//   C  a parked car's stall: two cells in a line along the bay's axis (ParkedCars.h)
 //   (space) nothing: outside the course
 //   ^ > v <  the spawn, with the car heading north, east, south or west
 //   P  the parking bay: two cells in a line, open towards `bay`

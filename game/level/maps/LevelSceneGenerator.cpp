@@ -9,6 +9,7 @@
 #include "engine/core/SceneFile.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace kb::game {
 
@@ -127,6 +128,7 @@ json barriers(const CourseLayout& course) {
     json children = json::array();
     int walls = 0, blocks = 0, cones = 0;
     for (const auto& o : course.obstacles) {
+        if (o.kind == Ground::ParkedCar) continue; // parkedCars() builds those
         const char* mesh = "wall";
         const char* colour = kWallColour;
         std::string name;
@@ -158,6 +160,30 @@ json barriers(const CourseLayout& course) {
                             {"children", json::array({meshObject("Mesh", mesh, colour, 0, -o.height / 2, 0, fx, fy, fz)})}});
     }
     return {{"name", "Barriers"}, {"children", children}};
+}
+
+// Paints of the cars parked in the lot: the everyday colours of a car park, none of them as bright
+// as the player's own car.
+constexpr const char* kParkedPaints[] = {"#c9ccd1", "#f2f2ee", "#3a3f47", "#7b1f2a", "#2c4a6e", "#8a8f96",
+                                         "#1d2126", "#5d6b4e", "#b8a88a", "#44546a"};
+
+// Each a solid box tagged "Barrier" as big as the car, unturned (its size is the world's), with the
+// car's mesh turned the way its nose points; the renderer puts the wheels on a car mesh.
+json parkedCars(const CourseLayout& course) {
+    json children = json::array();
+    for (size_t i = 0; i < course.parkedCars.size(); ++i) {
+        const ParkedCarLayout& car = course.parkedCars[i];
+        const std::string mesh = "car" + std::to_string(car.model);
+        const char* paint = kParkedPaints[static_cast<size_t>(car.variant) % std::size(kParkedPaints)];
+        json body = meshObject("Body", mesh.c_str(), paint, 0, -car.height / 2, 0, 1, 1, 1);
+        body["rotation"] = json::array({0, degrees(car.box.heading), 0});
+        children.push_back({{"name", "Parked car " + std::to_string(i)},
+                            {"tag", "Barrier"},
+                            {"position", vec(car.box.x, car.height / 2, car.box.z)},
+                            {"components", json::array({collider(2 * car.box.extentX(), car.height, 2 * car.box.extentZ(), 0, 0, 0, false)})},
+                            {"children", json::array({body})}});
+    }
+    return {{"name", "ParkedCars"}, {"children", children}};
 }
 
 // `meshY`: where the mesh sits below the trigger's centre (a can stands on the ground, a coin floats).
@@ -261,6 +287,7 @@ json LevelSceneGenerator::describe(const LevelMap& map) {
                                  pickups(course.fuelCans, "Fuel", "Fuel", "fUEL", "fuelcan", kFuelColour, kFuelHeight, 2.0f, -kFuelHeight),
                                  parking(course.bay), spawn});
     if (!course.checkpoints.empty()) children.push_back(checkpoints(course));
+    if (!course.parkedCars.empty()) children.push_back(parkedCars(course));
     return {{"name", "Level " + std::to_string(map.number)}, {"active", false}, {"position", json::array({0, 0, 0})}, {"children", children}};
 }
 

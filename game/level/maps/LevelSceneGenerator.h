@@ -12,6 +12,8 @@
 //   Parking      tag "Finish_Point": a small trigger near the bay's closed end, so a car touches it
 //                only when all of it is in the bay; children "Bay" ("bay") and "Outline" ("bayoutline")
 //   Spawn        tag "Spawn_Point": position and rotation only, on the ground
+//   ParkedCars   "Parked car n": tag "Barrier", a solid box the size of the car, child "Body" with
+//                the car's mesh ("car0".."car4") turned the way it faces (only when the map has any)
 //   CheckPoints  tag "CheckPointParent" (only when the level has checkpoints), children "0", "1", ...
 //                tagged "CheckPoint", each a trigger across the lane, 1 m above the ground with the
 //                course's heading (a restarted car is put there), and two posts "Post L", "Post R"

@@ -1,6 +1,7 @@
 #include "LevelValidator.h"
 
 #include "LevelRoutes.h"
+#include "ParkedCars.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,7 @@ constexpr int kClearDelayFrames = 90;   // the clear screen comes 1.5 s after th
 constexpr float kMaxTankShare = 0.8f;
 constexpr float kHairpinMinMetres = 9.0f;
 constexpr int kHairpinNearSteps = 16;   // lanes this close along the road count as one hairpin
+constexpr float kMinBayGap = 3.0f, kMaxBayGap = 4.4f;
 
 class Checker {
 public:
@@ -31,6 +33,7 @@ public:
         bool spawnOk = spawn();
         bool cpsOk = checkpointNumbers();
         bool bayOk = bay();
+        parkedCars(bayOk);
         closedCourse();
         turns();
         if (spawnOk) reachability(cpsOk, bayOk);
@@ -129,6 +132,24 @@ private:
             failAt(entrance, std::string("a car needs two drivable cells straight out from the bay's open end (") +
                                  headingName(m_map.bayOpening) + ") to line up");
         return true;
+    }
+
+    // Stalls of two cells each; a gap only where parked cars stand beside the bay, and wide
+    // enough for the widest car with half a metre either side, as a one-cell slot between walls.
+    void parkedCars(bool bayOk) {
+        std::vector<StallProblem> problems;
+        std::vector<ParkedStall> stalls = parkedStalls(m_map, &problems);
+        for (const auto& p : problems) failAt(p.cell, p.message);
+        if (m_map.headerLine[LevelMap::KeyGap] == 0) return;
+        const int line = m_map.headerLine[LevelMap::KeyGap];
+        if (!(m_map.bayGap >= kMinBayGap && m_map.bayGap <= kMaxBayGap)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "gap must be %.1f to %.1f metres, not %g", static_cast<double>(kMinBayGap),
+                          static_cast<double>(kMaxBayGap), static_cast<double>(m_map.bayGap));
+            fail(line, buf);
+        }
+        const bool beside = std::any_of(stalls.begin(), stalls.end(), [](const ParkedStall& s) { return s.besideBay != 0; });
+        if (bayOk && !beside) fail(line, "gap: is given, but no parked car (C C) stands beside the bay");
     }
 
     void closedCourse() {

@@ -6,6 +6,8 @@
 //  - checkpoints numbered 0..n-1, once each, every one reachable in turn without first driving
 //    through a later one, with room ahead and behind (the car is put back on it after a crash);
 //  - one bay of two cells in a line, open to `bay:` onto a drivable cell, reachable from the spawn;
+//  - parked cars ('C') in stalls of two cells along the bay's axis; `gap:` between 3.0 and 4.4 m,
+//    and only where parked cars stand beside the bay;
 //  - every fuel can and coin reachable; the course closed by walls (no road next to nothing);
 //  - one-cell lanes only on straights: a car changes axis only inside an open 3x3 block or a
 //    2x2 block of a two-cell lane (a one-cell lane may join such a block only to run straight on);
