@@ -1,6 +1,7 @@
 #include "LevelTypes.h"
 
 #include "DemoLevel.h"
+#include "GearIndicator.h"
 #include "LoadRestart.h"
 #include "LoadingTime.h"
 #include "finishscript.h"
@@ -12,6 +13,7 @@ void registerLevelTypes() {
     registerClass<LoadRestart>("LoadRestart");
     registerClass<LoadingTime>("LoadingTime");
     registerClass<DemoLevel>("DemoLevel");
+    registerClass<GearIndicator>("GearIndicator");
 }
 
 } // namespace kb::game

@@ -178,7 +178,24 @@ def driving_interface():
     # The on-screen driving controls follow the player's control scheme (layout -1); listed before the
     # buttons so the buttons draw, and take presses, on top.
     controls = {"name": "TouchControls", "components": [full(), {"type": "TouchControls", "fields": {"layout": -1}}]}
-    return {"name": "MainCanvas", "components": [full()], "children": [fuel, coins, controls] + buttons}
+    return {"name": "MainCanvas", "components": [full()], "children": [fuel, coins, controls, gear_indicator()] + buttons}
+
+
+GEAR_DIM = "#59627a"
+
+
+def gear_indicator():
+    """D and R above the pedals: the gear the player's car is in, the coming one blinking while
+    the one pedal still brakes the car for it (game/level/GearIndicator.h)."""
+    letters = [{"name": name, "id": ident,
+                "components": [rect((0.5, 0.5), size=(56, 56), offset=(x, 0)), text(letter, 44, GEAR_DIM, bold=True)]}
+               for name, ident, letter, x in (("Drive", "gearDrive", "D", -30), ("Reverse", "gearReverse", "R", 30))]
+    return {"name": "GearIndicator",
+            "components": [rect((1, 0), size=(140, 64), offset=(-210, 286), pivot=(0.5, 0)), image("panel_dark"),
+                           {"type": "GearIndicator", "fields": {
+                               "DriveLetter": "#gearDrive", "ReverseLetter": "#gearReverse",
+                               "driveColor": "#7dff8a", "reverseColor": "#ffb347", "dimColor": GEAR_DIM}}],
+            "children": letters}
 
 
 def checkpoint_message():

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kb::game;
@@ -84,6 +85,42 @@ TEST(ShippedLevels, ReverseBaysMakeUpMuchOfTheSecondHalf) {
         reverse += r.map.reverseBay;
     }
     EXPECT_GE(reverse, 15);
+}
+
+TEST(ShippedLevels, BaysBetweenParkedCarsFromLevelSixOnTheirGapNarrowing) {
+    // The first five teach driving into an open bay; from the sixth on most bays have parked cars
+    // beside them, and the room they leave shrinks with the level (a reverse bay may be a tenth
+    // wider than the forward bays around it, and the last ten are the tightest).
+    int withCars = 0;
+    float tightestLateGap = 10, widestLateGap = 0;
+    std::vector<std::pair<int, float>> gaps;
+    for (int n = 1; n <= 60; ++n) {
+        SCOPED_TRACE(fileOf(n));
+        ParseResult r = load(n);
+        ASSERT_TRUE(r.ok());
+        CourseLayout c = LevelGeometry(r.map).layout();
+        const bool beside = std::any_of(c.parkedCars.begin(), c.parkedCars.end(), [](const ParkedCarLayout& p) { return p.besideBay; });
+        if (n < 6) {
+            EXPECT_TRUE(c.parkedCars.empty());
+            continue;
+        }
+        withCars += beside;
+        if (!beside) continue;
+        EXPECT_GT(r.map.bayGap, 0.0f) << "a bay between parked cars says how much room they leave";
+        gaps.push_back({n, r.map.bayGap - (r.map.reverseBay ? 0.1f : 0.0f)});
+        if (n > 50) {
+            tightestLateGap = std::min(tightestLateGap, r.map.bayGap);
+            widestLateGap = std::max(widestLateGap, r.map.bayGap);
+        }
+    }
+    EXPECT_GE(withCars, 30) << "of the 55 levels from the sixth on";
+    for (size_t i = 1; i < gaps.size(); ++i) {
+        EXPECT_LE(gaps[i].second, gaps[i - 1].second + 1e-4f) << "level " << gaps[i].first << " against level " << gaps[i - 1].first;
+    }
+    ASSERT_FALSE(gaps.empty());
+    EXPECT_GE(gaps.front().second, 3.5f) << "the first such bay is roomy";
+    EXPECT_LE(widestLateGap, 3.3f) << "the last ten levels are the tightest";
+    EXPECT_GE(tightestLateGap, 3.0f);
 }
 
 TEST(ShippedLevels, TheCoursesGetLongerAndTheFuelTighter) {

@@ -164,7 +164,7 @@ json barriers(const CourseLayout& course) {
 
 // Paints of the cars parked in the lot: the everyday colours of a car park, none of them as bright
 // as the player's own car.
-constexpr const char* kParkedPaints[] = {"#c9ccd1", "#f2f2ee", "#3a3f47", "#7b1f2a", "#2c4a6e", "#8a8f96",
+constexpr const char* kParkedPaints[] = {"#c9ccd1", "#f2f2ee", "#3a3f47", "#4b3b52", "#2c4a6e", "#8a8f96",
                                          "#1d2126", "#5d6b4e", "#b8a88a", "#44546a"};
 
 // Each a solid box tagged "Barrier" as big as the car, unturned (its size is the world's), with the
