@@ -9,7 +9,7 @@
 namespace kb::game {
 
 void GearIndicator::update() {
-    const vehicle::PlayerVehicle* player = vehicle::PlayerVehicle::active();
+    const vehicle::PlayerVehicle* player = vehicle::PlayerVehicle::active(gameObject().engine());
     const vehicle::CarController* car = player ? player->gameObject().get<vehicle::CarController>() : nullptr;
     bool drive = false, reverse = false;
     if (car) {
