@@ -171,6 +171,23 @@ TEST_F(LevelScene, BarriersAreSolidBoxesOfTheirRealSize) {
     }
 }
 
+TEST_F(LevelScene, ALineAcrossTheBaysFarEndShowsWhereTheTriggerIs) {
+    m_content.write("levels/level05.txt", kCourse);
+    playScene("levels/level05.txt");
+    ASSERT_NE(startLevel(), nullptr);
+    CourseLayout course = layoutOf(kCourse);
+    GameObject* spot = eng().findWithTag("Finish_Point");
+    ASSERT_NE(spot, nullptr);
+    GameObject* line = spot->findChild("StopLine");
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->get<MeshRenderer>(), nullptr);
+    EXPECT_EQ(line->get<MeshRenderer>()->mesh, "marking");
+    const Vec3 at = line->transform().position();
+    EXPECT_TRUE(course.bay.trigger.contains(at.x, at.z)) << "over the trigger";
+    EXPECT_NEAR(line->transform().lossyScale().z, 2 * course.bay.trigger.halfLength, 1e-3f) << "as deep as the trigger";
+    EXPECT_GT(line->transform().lossyScale().x, 2 * course.bay.trigger.halfWidth) << "across the bay, wider than the trigger";
+}
+
 TEST_F(LevelScene, ParkedCarsAreSolidBarriersTheSizeOfTheirCarWithItsMesh) {
     const std::string lot = mapText({"#########", "#CCCPCCC#", "#CCCPCCC#", "#.......#", "#.......#", "#...^...#", "#.......#", "#########"},
                                     "S", "0.0003", "gap: 3.4\n");

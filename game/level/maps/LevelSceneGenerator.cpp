@@ -27,6 +27,7 @@ constexpr const char* kFuelColour = "#2fa84f";
 constexpr const char* kBayColour = "#2e6fd8";
 constexpr const char* kReverseBayColour = "#a347c8";
 constexpr const char* kOutlineColour = "#ffffff";
+constexpr const char* kStopLineColour = "#ffd23f";
 constexpr const char* kGateColour = "#f4d03f";
 
 constexpr float kMarkingWidth = 0.15f;
@@ -203,6 +204,14 @@ json pickups(const std::vector<OrientedBox>& boxes, const char* group, const cha
     return {{"name", group}, {"children", children}};
 }
 
+// A line across the bay's far end, over the trigger: the car has parked once its leading end
+// (its tail, backing in) reaches it.
+json stopLine(const BayLayout& bay) {
+    const float along = -bay.area.halfLength + (LevelGeometry::kBayTriggerNear + LevelGeometry::kBayTriggerFar) / 2;
+    return meshObject("StopLine", "marking", kStopLineColour, 0, 0.01f, along, 2 * bay.area.halfWidth - 0.5f, 1,
+                      LevelGeometry::kBayTriggerFar - LevelGeometry::kBayTriggerNear);
+}
+
 json parking(const BayLayout& bay) {
     const OrientedBox& a = bay.area;
     float along = -a.halfLength + (LevelGeometry::kBayTriggerNear + LevelGeometry::kBayTriggerFar) / 2;
@@ -215,7 +224,8 @@ json parking(const BayLayout& bay) {
                 {"components", json::array({collider(2 * bay.trigger.halfWidth, h, 2 * bay.trigger.halfLength, 0, h / 2, along, true)})},
                 // Both meshes are a 3 x 6 m bay open at their -z end, which faces the bay's open end here.
                 {"children", json::array({meshObject("Bay", "bay", colour, 0, 0, 0, 1, 1, 1),
-                                          meshObject("Outline", "bayoutline", kOutlineColour, 0, 0, 0, 1, 1, 1)})}};
+                                          meshObject("Outline", "bayoutline", kOutlineColour, 0, 0, 0, 1, 1, 1),
+                                          stopLine(bay)})}};
     return obj;
 }
 
