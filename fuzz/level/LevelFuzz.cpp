@@ -22,5 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the rules promise the rest of the game.
     if (c.route.empty() || c.route.back().kind != RouteStop::Bay) __builtin_trap();
     if (!c.bay.area.containsBox(c.bay.trigger)) __builtin_trap();
+    // A parked car never stands in the bay, nor overlaps another.
+    for (size_t i = 0; i < c.parkedCars.size(); ++i) {
+        if (overlaps(c.parkedCars[i].box, c.bay.trigger)) __builtin_trap();
+        for (size_t j = i + 1; j < c.parkedCars.size(); ++j)
+            if (overlaps(c.parkedCars[i].box, c.parkedCars[j].box)) __builtin_trap();
+    }
     return 0;
 }
