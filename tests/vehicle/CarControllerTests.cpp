@@ -12,7 +12,19 @@ using namespace kb::vehicle;
 
 namespace {
 
-class CarTest : public CarFixture {};
+class CarTest : public CarFixture {
+protected:
+    // The circle car `index` drives at full lock at 2 m/s, on a fresh road.
+    float circleAtFullLock(int index) {
+        makeEngine(m_content.path());
+        installPhysics(eng());
+        road();
+        CarController* cc = parkedCar(index);
+        std::vector<Vec3> path;
+        holdSpeed(cc, 2, 1, 12, [&] { path.push_back(cc->transform().position()); });
+        return fitCircleRadius(path);
+    }
+};
 
 TEST_F(CarTest, ACarDroppedOneUnitAboveTheRoadSettlesOnItsFourWheels) {
     road();
@@ -254,13 +266,7 @@ TEST_F(CarTest, TheFiveCarsDifferInSizeMassSpeedAndTurning) {
         drive(1, 0);
         eng().stepSeconds(30);
         Feel f{cc->speed(), 0, cc->gameObject().get<Rigidbody>()->mass, cc->gameObject().get<BoxCollider>()->size.z};
-        makeEngine(m_content.path());
-        installPhysics(eng());
-        road();
-        cc = parkedCar(i);
-        std::vector<Vec3> path;
-        holdSpeed(cc, 2, 1, 12, [&] { path.push_back(cc->transform().position()); });
-        f.radius = fitCircleRadius(path);
+        f.radius = circleAtFullLock(i);
         feel.push_back(f);
     }
     for (size_t i = 0; i < feel.size(); ++i)
@@ -316,13 +322,7 @@ TEST_F(CarTest, EachCarHasATopSpeedAnAccelerationAndATurningCircleOfItsOwn) {
         got.toTen = float(frames) / 60;
         eng().stepSeconds(30);
         got.top = cc->speed();
-        makeEngine(m_content.path());
-        installPhysics(eng());
-        road();
-        cc = parkedCar(i);
-        std::vector<Vec3> path;
-        holdSpeed(cc, 2, 1, 12, [&] { path.push_back(cc->transform().position()); });
-        got.radius = fitCircleRadius(path);
+        got.radius = circleAtFullLock(i);
         EXPECT_NEAR(got.top, want.top, 0.04f * want.top);
         EXPECT_NEAR(got.toTen, want.toTen, 0.12f * want.toTen);
         EXPECT_NEAR(got.radius, want.radius, 0.05f * want.radius);
