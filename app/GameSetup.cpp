@@ -75,6 +75,9 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     // simulated viewer does.
     sdkConfig.simulatedViewer = options.headless || options.autopilot;
     sdkConfig.adFill = sdk::parseFillMode(options.ads).value_or(sdk::FillMode::Watch);
+    // A player's window gets the network's default fill, paced as a publisher would pace
+    // interstitials; --ads, and every headless run, fill each load as the mode says.
+    if (options.ads.empty() && !options.headless) sdkConfig.interstitialPacing = sdk::InterstitialPacing{};
     sdk::installSdk(*engine, sdkConfig);
     installPhysics(*engine);
     return engine;

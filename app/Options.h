@@ -16,7 +16,7 @@ struct Options {
     std::string logFile; // empty: stdout when headless, none in a window
     std::string scriptFile;
     bool autopilot = false;
-    std::string ads = "watch";
+    std::string ads; // --ads: watch, skip, fail or none; empty: the network's default fill (watch, paced in a window)
     std::string screenshot;
     int64_t screenshotFrame = -1;
     std::string contentDir;

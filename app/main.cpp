@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "PrefsTool.h"
 #include "ScriptPlayer.h"
+#include "WindowOptions.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/Clipboard.h"
@@ -120,20 +121,12 @@ int runGame(const app::Options& options) {
     // say why and play on headless, never a bare crash.
     std::unique_ptr<DesktopPlatform> platform;
     if (!options.headless || !options.screenshot.empty()) {
-        DesktopOptions d;
-        d.width = options.width;
-        d.height = options.height;
-        d.screenshotPath = options.screenshot;
-        d.screenshotFrame = options.screenshotFrame;
-        d.maxFrames = options.frames;
+        DesktopOptions d = app::windowOptions(options);
         if (options.headless) {
-            d.hidden = true;
-            d.audio = false;
-            d.vsync = false;
-            // Headless frames are exactly 1/60 s, drawn or not.
-            auto ticks = std::make_shared<int64_t>(0);
-            d.clock = [ticks] { return static_cast<double>((*ticks)++) / 60.0; };
             if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        } else if (auto* sdkRuntime = sdk::SdkRuntime::of(*engine)) {
+            // A full-screen ad takes the screen as its own activity does on a phone: the game waits.
+            app::holdGameUnderFullScreenAds(d, *sdkRuntime);
         }
         platform = DesktopPlatform::create(*engine, d, error);
         // The share intent's text goes where the player can paste it (the share overlay says so).
@@ -150,13 +143,17 @@ int runGame(const app::Options& options) {
                 return 1;
             }
             std::cerr << "kerbloom: no window (" << error << "); playing headless instead\n";
-            // Nobody is there to close an ad: the simulated viewer does it.
-            if (auto* sdkRuntime = sdk::SdkRuntime::of(*engine)) sdkRuntime->ads().setSimulatedViewer(true);
+            // Nobody is there to close an ad: the simulated viewer does it, and the network fills as
+            // it does headless.
+            if (auto* sdkRuntime = sdk::SdkRuntime::of(*engine)) {
+                sdkRuntime->ads().setSimulatedViewer(true);
+                sdkRuntime->ads().setInterstitialPacing(std::nullopt);
+            }
             if (!logFile) logFile = std::make_unique<LogFile>(stdout, false);
         }
     }
-    // In a window frames follow the clock anyway: the autopilot's plans are handed over as soon as
-    // they are ready. Fixed-step frames (headless, or drawn offscreen for a screenshot) keep the
+    // In a window frames come at the wall clock's pace anyway: the autopilot's plans are handed over
+    // as soon as they are ready. Headless frames (or drawn offscreen for a screenshot) keep the
     // schedule that plays the same on every machine.
     if (platform && !options.headless)
         if (auto* driver = game::AutopilotDriver::of(*engine)) driver->setDelivery(game::autopilot::PlanDelivery::WhenReady);

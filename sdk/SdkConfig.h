@@ -22,6 +22,16 @@ enum class FillMode {
 std::optional<FillMode> parseFillMode(std::string_view text);
 const char* fillModeName(FillMode mode);
 
+// A publisher's frequency cap on interstitials (the mobile interstitial and the video-ads
+// placements that pay nothing): none in the first `firstAfterSeconds` of a session, then at most
+// one every `everySeconds`. A load the cap rules out fails with a "No fill" message that says why;
+// a placement fetches again once the cap allows. At most one filled interstitial waits to be shown
+// at a time, so the shows, not only the fills, keep the cap. Rewarded videos are not capped.
+struct InterstitialPacing {
+    double firstAfterSeconds = 60;
+    double everySeconds = 90;
+};
+
 struct VideoPlacementConfig {
     std::string name;
     bool rewarded = false;
@@ -32,6 +42,8 @@ struct SdkConfig {
     std::string dataDir;
 
     FillMode adFill = FillMode::Watch;
+    // Applies to loads the fill mode fills (not to scripted outcomes); none: every such load fills.
+    std::optional<InterstitialPacing> interstitialPacing;
     // Headless runs count latencies in frames of 1/60 s so tests are exact; windowed runs in seconds.
     bool headless = true;
     int loadLatencyFrames = 18;

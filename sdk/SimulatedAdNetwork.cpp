@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kb::sdk {
@@ -20,7 +21,8 @@ constexpr double kNever = std::numeric_limits<double>::infinity();
 
 SimulatedAdNetwork::SimulatedAdNetwork(const SdkConfig& config, SdkWorker& worker, MainThreadQueue& queue)
     : m_config(config), m_worker(worker), m_queue(queue), m_fill(config.adFill),
-      m_viewer(config.simulatedViewer) {
+      m_viewer(config.simulatedViewer), m_pacing(config.interstitialPacing),
+      m_nextInterstitialAt(config.interstitialPacing ? config.interstitialPacing->firstAfterSeconds : 0) {
     for (auto& p : m_config.videoPlacements) {
         Placement pl;
         pl.name = p.name;
@@ -68,14 +70,16 @@ void SimulatedAdNetwork::attach(const std::shared_ptr<AdUnit>& unit) {
     m_order.push_back(unit->id());
 }
 
-LoadOutcome SimulatedAdNetwork::outcomeFor(AdFormat format, const std::string& target, double& latency) {
+LoadOutcome SimulatedAdNetwork::outcomeFor(AdFormat format, const std::string& target, double& latency, bool& scripted) {
     latency = m_config.loadLatency();
+    scripted = false;
     for (auto it = m_loadScripts.begin(); it != m_loadScripts.end(); ++it) {
         if (it->format && *it->format != format) continue;
         if (!it->target.empty() && it->target != target) continue;
         LoadOutcome o = it->outcome;
         if (it->latencyFrames) latency = std::max(0, *it->latencyFrames) / 60.0;
         m_loadScripts.erase(it);
+        scripted = true;
         return o;
     }
     switch (m_fill) {
@@ -99,12 +103,19 @@ void SimulatedAdNetwork::load(const AdUnit& unit, const AdRequest& request, cons
     record({AdCall::Kind::Load, unit.id()});
     ++e->info.loadCalls;
     double latency = 0;
-    e->outcome = outcomeFor(unit.format(), unitId, latency);
+    e->outcome = outcomeFor(unit.format(), unitId, latency, e->scripted);
     e->info.state = AdLoadState::Loading;
     e->due = e->outcome.kind == LoadOutcome::Kind::Never ? kNever : m_now + latency;
 }
 
 void SimulatedAdNetwork::complete(Entry& e) {
+    std::string paced;
+    if (e.outcome.kind == LoadOutcome::Kind::Fill && !e.scripted &&
+        e.info.creation.format == AdFormat::Interstitial && pacedOut(paced)) {
+        e.info.state = AdLoadState::Failed;
+        raise(e.info.creation.id, AdEventKind::FailedToLoad, {paced, {}});
+        return;
+    }
     switch (e.outcome.kind) {
     case LoadOutcome::Kind::Fill:
         e.info.state = AdLoadState::Loaded;
@@ -164,6 +175,7 @@ void SimulatedAdNetwork::show(const AdUnit& unit) {
         return;
     }
     if (rewarded) raise(unit.id(), AdEventKind::Started);
+    else interstitialShown();
     Session s;
     s.format = unit.format();
     s.adId = unit.id();
@@ -221,7 +233,7 @@ bool SimulatedAdNetwork::isLoaded(const AdUnit& unit) const {
 
 void SimulatedAdNetwork::startPlacementLoad(Placement& p) {
     double latency = 0;
-    p.outcome = outcomeFor(AdFormat::VideoAd, p.name, latency);
+    p.outcome = outcomeFor(AdFormat::VideoAd, p.name, latency, p.scripted);
     p.state = AdLoadState::Loading;
     p.due = p.outcome.kind == LoadOutcome::Kind::Never ? kNever : m_now + latency;
 }
@@ -257,6 +269,7 @@ void SimulatedAdNetwork::showVideo(const std::string& name, std::function<void(S
     }
     p->state = AdLoadState::Idle;
     ++p->shows;
+    if (!p->rewarded) interstitialShown();
     Session s;
     s.format = AdFormat::VideoAd;
     s.name = name;
@@ -303,9 +316,16 @@ void SimulatedAdNetwork::tick(double dt) {
     std::sort(due.begin(), due.end(), [](Entry* a, Entry* b) { return a->due < b->due; });
     for (Entry* e : due)
         complete(*e);
-    for (auto& p : m_placements)
-        if (p.state == AdLoadState::Loading && p.due <= m_now + kSlack)
-            p.state = p.outcome.kind == LoadOutcome::Kind::Fill ? AdLoadState::Loaded : AdLoadState::Failed;
+    for (auto& p : m_placements) {
+        if (p.state != AdLoadState::Loading || p.due > m_now + kSlack) continue;
+        std::string paced;
+        if (p.outcome.kind == LoadOutcome::Kind::Fill && !p.rewarded && !p.scripted && pacedOut(paced)) {
+            // The video-ads SDK keeps fetching by itself: again once the cap may allow it.
+            p.due = std::max(m_nextInterstitialAt, m_now + 0.25);
+            continue;
+        }
+        p.state = p.outcome.kind == LoadOutcome::Kind::Fill ? AdLoadState::Loaded : AdLoadState::Failed;
+    }
 
     if (!m_session) return;
     Session& s = *m_session;
@@ -375,6 +395,52 @@ bool SimulatedAdNetwork::clickBanner(uint64_t bannerId) {
     raise(bannerId, AdEventKind::LeftApplication);
     raise(bannerId, AdEventKind::Closed);
     return true;
+}
+
+// ---- interstitial pacing ----
+
+bool SimulatedAdNetwork::interstitialWaiting() const {
+    for (const auto& [id, e] : m_entries)
+        if (!e.info.destroyed && e.info.creation.format == AdFormat::Interstitial && e.info.state == AdLoadState::Loaded)
+            return true;
+    for (const auto& p : m_placements)
+        if (!p.rewarded && p.state == AdLoadState::Loaded) return true;
+    return false;
+}
+
+bool SimulatedAdNetwork::pacedOut(std::string& why) const {
+    if (!m_pacing) return false;
+    auto seconds = [](double s) { return std::to_string(static_cast<long long>(std::ceil(std::max(0.0, s)))) + " s"; };
+    if (m_now + kSlack < m_nextInterstitialAt) {
+        const double left = m_nextInterstitialAt - m_now;
+        why = std::string(kPacedMessage) +
+              (m_interstitialsShown == 0 ? " (none in the first " + seconds(m_pacing->firstAfterSeconds) + " of a session"
+                                         : " (one every " + seconds(m_pacing->everySeconds)) +
+              "; the next in " + seconds(left) + ")";
+        return true;
+    }
+    if (interstitialWaiting()) {
+        why = std::string(kPacedMessage) + " (one is already waiting to be shown)";
+        return true;
+    }
+    return false;
+}
+
+void SimulatedAdNetwork::interstitialShown() {
+    ++m_interstitialsShown;
+    if (m_pacing) m_nextInterstitialAt = m_now + m_pacing->everySeconds;
+}
+
+void SimulatedAdNetwork::setInterstitialPacing(std::optional<InterstitialPacing> pacing) {
+    std::lock_guard lock(m_mutex);
+    m_pacing = pacing;
+    if (!m_pacing) return;
+    m_nextInterstitialAt = m_interstitialsShown == 0 ? m_pacing->firstAfterSeconds : m_now + m_pacing->everySeconds;
+}
+
+int SimulatedAdNetwork::interstitialsShown() const {
+    std::lock_guard lock(m_mutex);
+    return m_interstitialsShown;
 }
 
 // ---- events ----

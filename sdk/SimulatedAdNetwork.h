@@ -1,6 +1,7 @@
 #pragma once
 // A local ad network behind both ad SDKs (mobile ads and video ads). Loads complete after a
-// latency and fill or fail as the fill mode (or a per-call script) says. A shown full-screen ad is
+// latency and fill or fail as the fill mode (or a per-call script) says; with interstitial pacing
+// (SdkConfig), what the fill mode would fill is capped as a publisher caps interstitials. A shown full-screen ad is
 // an overlay the renderer draws from overlay(); a simulated viewer — or the UI through close() and
 // skip() — ends it. Every event is raised on the SDK worker thread and reaches the game through the
 // main-thread queue. All members are thread-safe.
@@ -129,6 +130,8 @@ class SimulatedAdNetwork {
   public:
     static constexpr const char* kFailMessage = "Internal error: the ad network is set to fail";
     static constexpr const char* kNoFillMessage = "No fill";
+    // The start of the message of a load the interstitial pacing ruled out.
+    static constexpr const char* kPacedMessage = "No fill: interstitials are paced";
 
     SimulatedAdNetwork(const SdkConfig& config, SdkWorker& worker, MainThreadQueue& queue);
     SimulatedAdNetwork(const SimulatedAdNetwork&) = delete;
@@ -159,6 +162,11 @@ class SimulatedAdNetwork {
     void scriptLoad(LoadScript script);
     void scriptView(ViewScript script);
     void setSimulatedViewer(bool on);
+    // Caps interstitials from now on (none: no cap); the session's first seconds count from the
+    // network's start.
+    void setInterstitialPacing(std::optional<InterstitialPacing> pacing);
+    // Interstitials shown since the start (mobile interstitials and placements that pay nothing).
+    int interstitialsShown() const;
     // Makes a placement ready (or not) at once, without a load.
     void setPlacementReady(const std::string& placement, bool ready);
 
@@ -205,6 +213,7 @@ class SimulatedAdNetwork {
         AdInfo info;
         double due = 0;
         LoadOutcome outcome;
+        bool scripted = false; // the outcome came from a LoadScript: pacing leaves it alone
     };
     struct Placement {
         std::string name;
@@ -212,6 +221,7 @@ class SimulatedAdNetwork {
         AdLoadState state = AdLoadState::Idle;
         double due = 0;
         LoadOutcome outcome;
+        bool scripted = false;
         int shows = 0;
     };
     struct Session {
@@ -231,7 +241,11 @@ class SimulatedAdNetwork {
     const Entry* find(uint64_t id) const;
     Placement* placement(const std::string& name);
     const Placement* placement(const std::string& name) const;
-    LoadOutcome outcomeFor(AdFormat format, const std::string& target, double& latency);
+    LoadOutcome outcomeFor(AdFormat format, const std::string& target, double& latency, bool& scripted);
+    // True (with the message why) when the pacing rules out an interstitial filling now.
+    bool pacedOut(std::string& why) const;
+    bool interstitialWaiting() const;
+    void interstitialShown();
     ViewerAction viewerFor(AdFormat format, bool rewarded);
     void startPlacementLoad(Placement& p);
     void complete(Entry& e);
@@ -248,6 +262,9 @@ class SimulatedAdNetwork {
     double m_now = 0;
     FillMode m_fill;
     bool m_viewer;
+    std::optional<InterstitialPacing> m_pacing;
+    double m_nextInterstitialAt = 0; // the cap's end, on the network's clock
+    int m_interstitialsShown = 0;
     std::string m_appId;
     int m_initializeCalls = 0;
     std::map<uint64_t, Entry> m_entries;

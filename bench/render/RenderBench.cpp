@@ -56,7 +56,7 @@ std::unique_ptr<Run> open(bool lot, bool shadows = true) {
     }
     o.audio = false;
     o.vsync = false;
-    o.maxFps = 0;
+    o.paced = false;
     o.shadows = shadows;
     o.clock = [p = r.get()] { return p->clock; };
     std::string error;

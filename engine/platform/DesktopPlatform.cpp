@@ -1,5 +1,6 @@
 #include "DesktopPlatform.h"
 
+#include "FramePacer.h"
 #include "Input.h"
 #include "PngWriter.h"
 #include "Url.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -65,8 +67,13 @@ struct DesktopPlatform::Impl {
     std::map<SDL_JoystickID, SDL_GameController*> pads;
     SDL_Sensor* accel = nullptr;
     bool focused = true, minimized = false;
-    bool vsync = false;
-    double lastTime = -1;
+    bool holding = false;    // gameHeld said so this turn
+    bool swapSynced = false; // the swap waits for the display (swap interval 1 took)
+    Pacing pacing = Pacing::None;
+    FramePacer pacer{DesktopPlatform::kFrameSeconds, [this] { return now(); }};
+    // Vsync is trusted only while it holds: turns counted since `checkStart`.
+    double checkStart = -1;
+    int checkTurns = 0;
     int64_t stepped = 0;
     bool screenshotFailed = false;
 
@@ -88,7 +95,9 @@ struct DesktopPlatform::Impl {
 
     ~Impl();
     double now() const { return options.clock ? options.clock() : sdlClock(); }
-    bool isSuspended() const { return !focused || minimized; }
+    // Away from the window: the player is not playing.
+    bool away() const { return !focused || minimized; }
+    bool isSuspended() const { return away() || holding; }
     void drawableSize(int& w, int& h) const {
         w = h = 0;
         if (window) SDL_GL_GetDrawableSize(window, &w, &h);
@@ -118,6 +127,12 @@ struct DesktopPlatform::Impl {
     bool openWindow(std::string& error);
     bool startRenderer(std::string& error);
     void openDevices();
+
+    void setHeld(bool hold);
+    void suspensionChanged(bool was);
+    int displayRefresh() const;
+    void choosePacing();
+    void endTurn();
 
     void pollEvents();
     void handle(const SDL_Event& e);
@@ -188,17 +203,75 @@ void DesktopPlatform::Impl::setFocus(bool focus, bool minimise) {
     bool was = isSuspended();
     focused = focus;
     minimized = minimise;
-    bool now = isSuspended();
-    if (was == now) return;
-    if (now) {
-        // Nothing stays held while away: keys and presses would be stuck on return.
+    suspensionChanged(was);
+}
+
+void DesktopPlatform::Impl::setHeld(bool hold) {
+    bool was = isSuspended();
+    holding = hold;
+    suspensionChanged(was);
+}
+
+void DesktopPlatform::Impl::suspensionChanged(bool was) {
+    bool stopped = isSuspended();
+    if (was == stopped) return;
+    if (stopped) {
+        // Nothing stays held while the game is away: keys and presses would be stuck on return.
         input(*engine).keysDown.clear();
         releaseAll();
-    } else {
-        // Back: the time away is not one long frame.
-        lastTime = -1;
     }
-    if (audio) audio->setSuspended(now);
+    if (audio) audio->setSuspended(stopped);
+}
+
+int DesktopPlatform::Impl::displayRefresh() const {
+    SDL_DisplayMode mode{};
+    int display = window ? SDL_GetWindowDisplayIndex(window) : -1;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+void DesktopPlatform::Impl::choosePacing() {
+    Pacing was = pacing;
+    int hz = displayRefresh();
+#ifdef __EMSCRIPTEN__
+    // In a page the browser's frame callback paces the loop.
+    pacing = Pacing::None;
+#else
+    if (!options.paced) pacing = Pacing::None;
+    else if (swapSynced && std::abs(hz - 60) <= 1) pacing = Pacing::Vsync;
+    else pacing = Pacing::Loop;
+#endif
+    checkStart = -1;
+    pacer.reset();
+    if (pacing == was || pacing == Pacing::None) return;
+    std::string display = hz > 0 ? "the display runs at " + std::to_string(hz) + " Hz" : "the display's rate is unknown";
+    if (pacing == Pacing::Vsync) log("frames: 1/60 s each, 60 a second held by vsync (" + display + ")");
+    else log("frames: 1/60 s each, 60 a second held by the loop (" + display + (swapSynced ? ")" : ", no vsync)"));
+}
+
+// The wait for the next turn. Under vsync the swap has waited already; the loop checks that it did,
+// since some drivers and compositors take the swap interval and do not wait.
+void DesktopPlatform::Impl::endTurn() {
+    if (pacing == Pacing::Loop) {
+        pacer.wait();
+        return;
+    }
+    if (pacing != Pacing::Vsync) return;
+    constexpr int kTurns = 120;
+    double t = now();
+    if (checkStart < 0) {
+        checkStart = t;
+        checkTurns = 0;
+        return;
+    }
+    if (++checkTurns < kTurns) return;
+    const bool tooFast = t - checkStart < kTurns * static_cast<double>(DesktopPlatform::kFrameSeconds) * 0.85;
+    checkStart = t;
+    checkTurns = 0;
+    if (!tooFast) return;
+    pacing = Pacing::Loop;
+    pacer.reset();
+    log("frames: vsync does not hold 60 a second here; the loop holds them");
 }
 
 void DesktopPlatform::Impl::releaseAll() {
@@ -306,8 +379,9 @@ bool isPlayerInput(Uint32 type) {
 } // namespace
 
 void DesktopPlatform::Impl::handle(const SDL_Event& e) {
-    // Away from the window the player is not playing: only window and device changes count.
-    if (isSuspended() && isPlayerInput(e.type)) return;
+    // Away from the window the player is not playing: only window and device changes count. (A
+    // held game's window is the player's: presses and keys go to what holds it.)
+    if (away() && isPlayerInput(e.type)) return;
     switch (e.type) {
     case SDL_QUIT: engine->quit(); break;
     case SDL_WINDOWEVENT: windowEvent(e.window); break;
@@ -348,6 +422,7 @@ void DesktopPlatform::Impl::windowEvent(const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_LEAVE: mouseInside = false; break;
     case SDL_WINDOWEVENT_ENTER: mouseInside = true; break;
     case SDL_WINDOWEVENT_CLOSE: engine->quit(); break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: choosePacing(); break;
     default: break;
     }
 }
@@ -510,9 +585,12 @@ bool DesktopPlatform::Impl::openWindow(std::string& error) {
 #ifdef __EMSCRIPTEN__
     // In a page the browser's frame callback paces the loop (runLoop); a swap interval would
     // retime that callback, and waiting inside a frame only blocks the page.
-    vsync = true;
+    swapSynced = true;
 #else
-    vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    // The swap waits for the display whatever its rate: no tearing. At 60 Hz that alone holds the
+    // loop at 60; at 120 Hz and more the pacer holds it, and each frame stays up for two vblanks or
+    // more.
+    swapSynced = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 #endif
     return true;
@@ -528,6 +606,7 @@ bool DesktopPlatform::Impl::startRenderer(std::string& error) {
         return false;
     }
     log("video: " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") + ", " + renderer->description());
+    choosePacing();
     return true;
 }
 
@@ -566,8 +645,12 @@ bool DesktopPlatform::runFrame(Engine& engine) {
     // Events first: a frame in which the window went away is not stepped at all.
     I.pollEvents();
     if (engine.quitRequested()) return false;
-    if (I.isSuspended()) {
-        // Away: wait for the window to come back without stepping or drawing.
+    I.setHeld(I.options.gameHeld && I.options.gameHeld());
+    if (I.away()) {
+        // Away: wait for the window to come back without stepping or drawing. The time away is
+        // not made up when it does.
+        I.pacer.reset();
+        I.checkStart = -1;
 #ifndef __EMSCRIPTEN__
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50)) I.handle(e);
@@ -575,21 +658,23 @@ bool DesktopPlatform::runFrame(Engine& engine) {
         I.pollEvents();
         return !engine.quitRequested();
     }
-    double t = I.now();
-    float dt = I.lastTime < 0 ? 1.0f / 60.0f : static_cast<float>(t - I.lastTime);
-    I.lastTime = t;
-    dt = std::clamp(dt, 0.0f, engine.config().maxFrameSeconds);
-    engine.step(dt);
+    if (I.holding) {
+        // Held: no game time passes, but what holds the game goes on, and is seen, at the same rate.
+        if (I.options.whileHeld) I.options.whileHeld(kFrameSeconds);
+        I.renderFrame();
+        SDL_GL_SwapWindow(I.window);
+        I.endTurn();
+        return !engine.quitRequested();
+    }
+    // Every frame is the same 1/60 s of game time, however long it took.
+    engine.step(kFrameSeconds);
     ++I.stepped;
     if (I.options.screenshotFrame > 0 && I.stepped == I.options.screenshotFrame && !I.options.screenshotPath.empty()) {
         if (saveScreenshot(I.options.screenshotPath)) log("screenshot: " + I.options.screenshotPath);
         else I.screenshotFailed = true;
     }
     SDL_GL_SwapWindow(I.window);
-    if (!I.vsync && I.options.maxFps > 0 && !I.options.clock) {
-        double spent = I.now() - t, budget = 1.0 / I.options.maxFps;
-        if (spent < budget) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
-    }
+    I.endTurn();
     if (engine.quitRequested()) return false;
     return I.options.maxFrames < 0 || I.stepped < I.options.maxFrames;
 }
@@ -614,6 +699,8 @@ int DesktopPlatform::runLoop(Engine& engine) {
 }
 
 bool DesktopPlatform::suspended() const { return m_impl->isSuspended(); }
+bool DesktopPlatform::held() const { return m_impl->holding; }
+DesktopPlatform::Pacing DesktopPlatform::pacing() const { return m_impl->pacing; }
 
 bool DesktopPlatform::readFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
     return m_impl->renderer && m_impl->renderer->readPixels(rgba, w, h);

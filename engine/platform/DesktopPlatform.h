@@ -8,8 +8,15 @@
 //    hover and pressed looks meanwhile), or hold the on-screen driving controls;
 //  - a gamepad (SDL_GameController) fills the gamepad fields, a device accelerometer the tilt;
 //  - closing the window quits the engine.
+// Every frame is 1/60 s of game time, and the loop runs 60 of them a second: vsync holds it where
+// the display runs at 60 Hz, the loop's own pacer (FramePacer) everywhere else. A machine that
+// cannot keep up runs fewer frames, each still 1/60 s: the game slows down rather than taking bigger
+// steps, since the game's per-frame quantities (fuel, the second chance's count) mean the same on
+// every display only that way.
 // When the window loses focus or is minimised the loop stops stepping frames and the sound holds;
-// both go on where they were when it comes back, without the lost time as one long frame.
+// both go on where they were when it comes back, without the lost time as one long frame. The same
+// happens while something holds the game (gameHeld: a full-screen ad, as its own activity takes a
+// phone's screen), except that the screen is still drawn and what holds the game takes the input.
 //
 //   auto platform = DesktopPlatform::create(engine, options, error);
 //   if (!platform) { ...headless instead... }
@@ -35,16 +42,26 @@ struct DesktopOptions {
     int64_t maxFrames = -1;         // runLoop ends after this many frames (-1: until quit)
     bool audio = true;              // open the sound device (none: silent, never an error)
     bool vsync = true;
-    int maxFps = 240;               // without vsync the loop waits to stay below this (0: no wait)
+    // The loop holds 60 frames a second (false: as fast as it goes, for tests that step it).
+    bool paced = true;
     bool shadows = true;
     // Try a desktop GL 3.3 core context before GLES 3.0 (the shaders are written for both).
     bool desktopGL = false;
-    // Seconds on a steady clock; tests give their own. Default: SDL's performance counter.
+    // Seconds on a steady clock, for the pacer; tests give their own. Default: SDL's performance counter.
     std::function<double()> clock;
+    // True while another activity holds the game (asked once a turn of the loop): its frames stop
+    // as when the window is away, the sound holds, keys and presses held go; the last frame is
+    // drawn again each turn with the overlays over it, and presses and keys reach the overlays.
+    std::function<bool()> gameHeld;
+    // Runs once a turn while the game is held, with the turn's 1/60 s: the holder's own clock.
+    std::function<void(double)> whileHeld;
 };
 
 class DesktopPlatform {
 public:
+    // Game time in every frame of a window.
+    static constexpr float kFrameSeconds = 1.0f / 60.0f;
+
     // Opens the window, the context and the renderer and adds the platform's systems to `engine`.
     // Null with `error` set when there is no display or no usable GL; the caller may then run
     // headless.
@@ -55,12 +72,18 @@ public:
 
     // Frames until the engine quits (or maxFrames); 0, or 1 when the screenshot could not be written.
     int runLoop(Engine& engine);
-    // One turn of the loop: events, then a frame unless the window is away. False when the loop
-    // should end.
+    // One turn of the loop: events, then a frame unless the window is away or the game is held
+    // (held: the frame is drawn again, not stepped), then the wait for the next turn. False when
+    // the loop should end.
     bool runFrame(Engine& engine);
 
-    // Unfocused or minimised: frames are not stepped.
+    // Unfocused, minimised or held: frames are not stepped.
     bool suspended() const;
+    // Held by gameHeld as of the last turn.
+    bool held() const;
+    // How the loop keeps its 60 frames a second now.
+    enum class Pacing { None, Vsync, Loop };
+    Pacing pacing() const;
     // Writes the frame just drawn as a PNG.
     bool saveScreenshot(const std::string& path);
     // The frame just drawn, rows top to bottom.

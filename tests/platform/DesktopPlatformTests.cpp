@@ -55,7 +55,7 @@ protected:
     void start(DesktopOptions o = {}) {
         o.hidden = true;
         o.vsync = false;
-        o.maxFps = 0;
+        o.paced = false;
         if (!o.clock) o.clock = [this] { return now; };
         std::string error;
         platform = DesktopPlatform::create(eng(), o, error);

@@ -52,7 +52,7 @@ protected:
         o.audio = audio;
         o.desktopGL = desktopGL;
         o.vsync = false;
-        o.maxFps = 0;
+        o.paced = false;
         o.clock = [this] { return clockSeconds; };
         std::string error;
         platform = DesktopPlatform::create(*engine, o, error);

@@ -536,6 +536,118 @@ TEST_F(VideoAdsTest, TheUiCanSkipOrCloseAVideo) {
     EXPECT_EQ(results, (std::vector<ShowResult>{ShowResult::Skipped, ShowResult::Finished}));
 }
 
+// ---- interstitial pacing (a player's window) ----
+
+class PacedNetworkTest : public VideoAdsTest {
+  protected:
+    void SetUp() override {
+        VideoAdsTest::SetUp();
+        auto c = config(FillMode::Watch, true);
+        c.interstitialPacing = sdk::InterstitialPacing{};
+        install(c);
+    }
+    // Steps until the network's clock reads `seconds` (frames are 1/60 s).
+    void until(double seconds) {
+        while (net().now() + 1e-9 < seconds) eng().step();
+    }
+    // Loads a fresh interstitial and waits for its answer: "loaded" or "failed:<message>".
+    std::string request(sdk::InterstitialAd& ad) {
+        EventTape tape;
+        tape.watch(ad);
+        loadNow(ad);
+        return tape.events.empty() ? "" : tape.events.back();
+    }
+    static bool paced(const std::string& answer, const std::string& why) {
+        return answer.rfind(std::string("failed:") + sdk::SimulatedAdNetwork::kPacedMessage, 0) == 0 &&
+               answer.find(why) != std::string::npos;
+    }
+};
+
+TEST_F(PacedNetworkTest, NoInterstitialInTheFirstMinuteThenOneEveryNinetySeconds) {
+    // When a fresh interstitial is asked for, on the network's clock, and what it answers a
+    // latency (0.1 s) later.
+    struct Row {
+        double at;
+        const char* answer; // "loaded", or the reason the load says it was paced out
+        bool show;          // shown once loaded
+    };
+    const Row rows[] = {
+        {1, "none in the first 60 s of a session; the next in 59 s", false},
+        {59, "none in the first 60 s of a session; the next in 1 s", false},
+        {60, "loaded", true},                                      // shown at 60.1
+        {61, "one every 90 s; the next in 89 s", false},
+        {149.9, "one every 90 s; the next in 1 s", false},
+        {150.2, "loaded", false},                                  // filled, not shown: it waits
+        {160, "one is already waiting to be shown", false},
+    };
+    auto waiting = std::make_unique<sdk::InterstitialAd>("unit/i");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.at);
+        until(r.at);
+        auto ad = std::make_unique<sdk::InterstitialAd>("unit/i");
+        const std::string answer = request(*ad);
+        if (std::string(r.answer) == "loaded") {
+            EXPECT_EQ(answer, "loaded");
+            EXPECT_TRUE(ad->isLoaded());
+        } else {
+            EXPECT_TRUE(paced(answer, r.answer)) << answer;
+            EXPECT_FALSE(ad->isLoaded());
+        }
+        if (r.show) {
+            ad->show();
+            EXPECT_TRUE(net().overlay().fullScreen);
+        }
+        if (ad->isLoaded()) waiting = std::move(ad);
+    }
+    EXPECT_EQ(net().interstitialsShown(), 1);
+    // The waiting one goes unshown: the next can fill.
+    waiting->destroy();
+    sdk::InterstitialAd next("unit/i");
+    EXPECT_EQ(request(next), "loaded");
+    // A load the test scripts is answered as scripted, cap or not.
+    sdk::InterstitialAd scripted("unit/i");
+    net().scriptLoad({AdFormat::Interstitial, "", LoadOutcome::fill(), {}});
+    EXPECT_EQ(request(scripted), "loaded");
+}
+
+TEST_F(PacedNetworkTest, ThePlacementThatPaysNothingCountsAsAnInterstitialAndFetchesAgainWhenAllowed) {
+    sdk::VideoAds::initialize("1234567", false);
+    until(59.9);
+    EXPECT_FALSE(sdk::VideoAds::isReady("video")) << "not in the first minute";
+    until(60.1);
+    ASSERT_TRUE(sdk::VideoAds::isReady("video")) << "fetched again by itself once the cap allowed it";
+    sdk::InterstitialAd mobile("unit/i");
+    EXPECT_TRUE(paced(request(mobile), "one is already waiting to be shown"));
+    sdk::VideoAds::show("video", collect());
+    until(65);
+    ASSERT_EQ(results, std::vector<ShowResult>{ShowResult::Finished});
+    EXPECT_EQ(net().interstitialsShown(), 1);
+    until(150);
+    EXPECT_FALSE(sdk::VideoAds::isReady("video"));
+    sdk::InterstitialAd again("unit/i");
+    EXPECT_TRUE(paced(request(again), "one every 90 s"));
+    until(151);
+    EXPECT_TRUE(sdk::VideoAds::isReady("video")) << "90 s after the last one was shown";
+}
+
+TEST_F(PacedNetworkTest, RewardedVideosAreThereWheneverTheyAreAskedFor) {
+    sdk::VideoAds::initialize("1234567", false);
+    auto rewarded = sdk::RewardBasedVideoAd::instance();
+    EventTape tape;
+    tape.watchRewarded(*rewarded);
+    rewarded->loadAd(sdk::AdRequest::Builder().build(), "unit/r");
+    frames(rt().config().loadLatencyFrames);
+    EXPECT_TRUE(rewarded->isLoaded()) << "in the first second of the session";
+    EXPECT_TRUE(sdk::VideoAds::isReady("rewardedVideo"));
+    for (int i = 0; i < 3; ++i) {
+        sdk::VideoAds::show("rewardedVideo", collect());
+        frames(3 * 60 + rt().config().loadLatencyFrames);
+        EXPECT_TRUE(sdk::VideoAds::isReady("rewardedVideo")) << "show " << i;
+    }
+    EXPECT_EQ(results, std::vector<ShowResult>(3, ShowResult::Finished));
+    EXPECT_EQ(net().interstitialsShown(), 0);
+}
+
 // ---- the mobile-ads entry point and the request ----
 
 TEST_F(AdNetworkTest, InitialisationRecordsTheApplicationId) {
