@@ -102,24 +102,31 @@ struct DesktopPlatform::Impl {
         w = h = 0;
         if (window) SDL_GL_GetDrawableSize(window, &w, &h);
     }
+    // The part of the drawable the game is drawn in (all of it but in a tall window).
+    UiLayout::Viewport gameViewport() const {
+        int w = 0, h = 0;
+        drawableSize(w, h);
+        return UiLayout::gameViewport(w, h);
+    }
+    // A point of the window (SDL's units, from the top left) in the game's pixels, from the
+    // bottom left of its part of the drawable.
     Vec2 toPixels(float x, float y) const {
         int ww = 1, wh = 1, dw = 0, dh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
         drawableSize(dw, dh);
         float sx = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
         float sy = wh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
-        return {x * sx, static_cast<float>(dh) - y * sy};
+        UiLayout::Viewport v = UiLayout::gameViewport(dw, dh);
+        return {x * sx - static_cast<float>(v.x), static_cast<float>(dh) - y * sy - static_cast<float>(v.y)};
     }
     Vec2 toReference(Vec2 px) const {
-        int w = 0, h = 0;
-        drawableSize(w, h);
-        float s = UiLayout::canvasScale(w, h);
+        UiLayout::Viewport v = gameViewport();
+        float s = UiLayout::canvasScale(v.width, v.height);
         return {px.x / s, px.y / s};
     }
     void buildLayout() {
-        int w = 0, h = 0;
-        drawableSize(w, h);
-        layout.build(*engine, w, h, uiPointer(*engine).pressed.get());
+        UiLayout::Viewport v = gameViewport();
+        layout.build(*engine, v.width, v.height, uiPointer(*engine).pressed.get());
     }
 
     // The stages of create().
@@ -182,7 +189,7 @@ void DesktopPlatform::Impl::renderFrame() {
     if (!renderer) return;
     int w = 0, h = 0;
     drawableSize(w, h);
-    renderer->setViewport(w, h);
+    renderer->setViewport(w, h, UiLayout::gameViewport(w, h));
     renderer->drawFrame();
 }
 
@@ -456,7 +463,8 @@ void DesktopPlatform::Impl::mouseEvent(const SDL_Event& e) {
 void DesktopPlatform::Impl::fingerEvent(const SDL_TouchFingerEvent& f, Uint32 type) {
     int w = 0, h = 0;
     drawableSize(w, h);
-    Vec2 px{f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h)};
+    UiLayout::Viewport v = UiLayout::gameViewport(w, h);
+    Vec2 px{f.x * static_cast<float>(w) - static_cast<float>(v.x), (1.0f - f.y) * static_cast<float>(h) - static_cast<float>(v.y)};
     int64_t id = static_cast<int64_t>(f.fingerId) & 0x7FFFFFFFFFFFLL;
     if (type == SDL_FINGERDOWN) pointerDown(id, px);
     else if (type == SDL_FINGERMOTION) pointerMove(id, px);
@@ -727,6 +735,8 @@ int DesktopPlatform::drawableHeight() const {
     m_impl->drawableSize(w, h);
     return h;
 }
+
+UiLayout::Viewport DesktopPlatform::gameViewport() const { return m_impl->gameViewport(); }
 
 GlRenderer* DesktopPlatform::renderer() { return m_impl->renderer.get(); }
 SdlAudio* DesktopPlatform::audio() { return m_impl->audio.get(); }

@@ -22,6 +22,7 @@
 //   if (!platform) { ...headless instead... }
 //   return platform->runLoop(engine);
 #include "engine/core/Engine.h"
+#include "engine/render/UiLayout.h"
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,10 @@ public:
     bool readFrame(std::vector<uint8_t>& rgba, int& width, int& height);
     int drawableWidth() const;
     int drawableHeight() const;
+    // The part of the drawable the game is drawn in: all of it, or in a tall window a band with
+    // bars above and below (UiLayout::gameViewport). The layout, the overlays and the game's
+    // pointer positions are in its pixels.
+    UiLayout::Viewport gameViewport() const;
     GlRenderer* renderer();
     SdlAudio* audio();
     // "offscreen", "x11", "wayland" ...

@@ -7,6 +7,7 @@
 #include "engine/ui/Toggle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kb {
 
@@ -15,6 +16,13 @@ UiPointerState& uiPointer(Engine& engine) { return engine.context<UiPointerState
 float UiLayout::canvasScale(int w, int h, float refW, float refH) {
     if (refW <= 0 || refH <= 0 || w <= 0 || h <= 0) return 1;
     return std::min(static_cast<float>(w) / refW, static_cast<float>(h) / refH);
+}
+
+UiLayout::Viewport UiLayout::gameViewport(int w, int h) {
+    if (w <= 0 || h <= 0) return {0, 0, std::max(w, 0), std::max(h, 0)};
+    if (static_cast<float>(w) >= kNarrowestAspect * static_cast<float>(h)) return {0, 0, w, h};
+    const int band = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) / kNarrowestAspect)));
+    return {0, (h - band) / 2, w, band};
 }
 
 namespace {

@@ -55,6 +55,20 @@ public:
     // Pixels per reference unit for a window of w x h and a canvas of refW x refH.
     static float canvasScale(int w, int h, float refW = 1280, float refH = 720);
 
+    // The narrowest shape the game is drawn in, width over height. The screens are laid out for
+    // 16:9 and stay whole down to 4:3, their canvases grown upward; a narrower (tall) window shows
+    // the game in a centred band of this shape, with dark bars above and below. (A player in a
+    // tall window wants to play, not to be told to turn a monitor.)
+    static constexpr float kNarrowestAspect = 4.0f / 3.0f;
+    // Where the game is drawn in a window of w x h pixels, origin bottom-left: the whole window,
+    // or the centred band for a window narrower than kNarrowestAspect. Everything the game lays
+    // out, draws and is pressed at lives in this rect's own pixels.
+    struct Viewport {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Viewport&) const = default;
+    };
+    static Viewport gameViewport(int w, int h);
+
 private:
     // A pressed element shrinks about its centre, with everything on it.
     struct Sink {

@@ -89,6 +89,7 @@ struct GlRenderer::Impl {
     void transparentPass(FrameContext& fc);
     void backdrop();
     void uiPass(FrameContext& fc, Engine& engine);
+    void letterboxBars(const FrameContext& fc, int windowW, int windowH);
 };
 
 bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
@@ -353,9 +354,15 @@ void GlRenderer::finish() {
 
 std::string GlRenderer::description() const { return m_impl->api.version + " (" + m_impl->api.renderer + ")"; }
 
-void GlRenderer::setViewport(int w, int h) {
-    m_width = std::max(0, w);
-    m_height = std::max(0, h);
+void GlRenderer::setViewport(int w, int h) { setViewport(w, h, {0, 0, w, h}); }
+
+void GlRenderer::setViewport(int windowW, int windowH, const UiLayout::Viewport& game) {
+    m_windowW = std::max(0, windowW);
+    m_windowH = std::max(0, windowH);
+    m_x = std::max(0, game.x);
+    m_y = std::max(0, game.y);
+    m_width = std::clamp(game.width, 0, std::max(0, m_windowW - m_x));
+    m_height = std::clamp(game.height, 0, std::max(0, m_windowH - m_y));
 }
 
 void GlRenderer::render() { drawFrame(); }
@@ -363,10 +370,11 @@ void GlRenderer::render() { drawFrame(); }
 // What every pass of one frame shares, worked out once at its start (the model is Dear ImGui's
 // ImGui_ImplOpenGL3_SetupRenderState: one place sets the state the passes rely on).
 struct GlRenderer::FrameContext {
-    FrameContext(const RenderFrame& f, RenderStats& s, int w, int h) : frame(f), stats(s), width(w), height(h) {}
+    FrameContext(const RenderFrame& f, RenderStats& s, int x0, int y0, int w, int h)
+        : frame(f), stats(s), x(x0), y(y0), width(w), height(h) {}
     const RenderFrame& frame;
     RenderStats& stats;
-    int width, height;
+    int x, y, width, height; // the game's part of the drawable
     Mat4 proj, view, viewProj;
     // The fog fades to the sky's horizon colour.
     Color fog{};
@@ -389,7 +397,7 @@ void GlRenderer::drawFrame() {
     collectRenderFrame(m_engine, I.frame);
     st.batches = static_cast<int>(I.frame.batches.size());
     st.instances = static_cast<int>(I.frame.instanceCount);
-    FrameContext fc{I.frame, st, m_width, m_height};
+    FrameContext fc{I.frame, st, m_x, m_y, m_width, m_height};
 
     I.setupRenderState(fc);
     if (I.frame.hasCamera) {
@@ -409,12 +417,27 @@ void GlRenderer::drawFrame() {
         I.backdrop();
     }
     I.uiPass(fc, m_engine);
+    I.letterboxBars(fc, m_windowW, m_windowH);
     m_stats = st;
+}
+
+void GlRenderer::Impl::letterboxBars(const FrameContext& fc, int windowW, int windowH) {
+    // The bars beside the game's part of a tall window: the frame's clears reached them too.
+    if (fc.y <= 0 && fc.height >= windowH) return;
+    api.Enable(GL_SCISSOR_TEST);
+    api.ClearColor(0.02f, 0.03f, 0.05f, 1);
+    const int bars[2][4] = {{0, 0, windowW, fc.y}, {0, fc.y + fc.height, windowW, windowH - fc.y - fc.height}};
+    for (const auto& b : bars) {
+        if (b[2] <= 0 || b[3] <= 0) continue;
+        api.Scissor(b[0], b[1], b[2], b[3]);
+        api.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    api.Disable(GL_SCISSOR_TEST);
 }
 
 void GlRenderer::Impl::setupRenderState(const FrameContext& fc) {
     api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    api.Viewport(0, 0, fc.width, fc.height);
+    api.Viewport(fc.x, fc.y, fc.width, fc.height);
     api.Disable(GL_SCISSOR_TEST);
     api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     api.DepthMask(GL_TRUE);
@@ -496,7 +519,7 @@ void GlRenderer::Impl::shadowMapPass(FrameContext& fc) {
         }
         api.Disable(GL_POLYGON_OFFSET_FILL);
         api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        api.Viewport(0, 0, fc.width, fc.height);
+        api.Viewport(fc.x, fc.y, fc.width, fc.height);
     }
     api.Enable(GL_CULL_FACE);
     api.CullFace(GL_BACK);
@@ -524,7 +547,7 @@ void GlRenderer::Impl::reflectionPass(FrameContext& fc) {
     if (f.camera.sky) drawSky(fc.mirrorViewProj, fc.fog, f.camera, fc.stats);
     api.FrontFace(GL_CW);
     api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    api.Viewport(0, 0, fc.width, fc.height);
+    api.Viewport(fc.x, fc.y, fc.width, fc.height);
     fc.mirrorReady = true;
 }
 
@@ -550,6 +573,7 @@ void GlRenderer::Impl::mirrorSurfacePass(FrameContext& fc) {
     if (fc.mirrorReady) {
         api.Uniform1i(p.uniform("uReflection"), 2);
         api.Uniform2f(p.uniform("uInvViewport"), 1.0f / static_cast<float>(fc.width), 1.0f / static_cast<float>(fc.height));
+        api.Uniform2f(p.uniform("uViewOrigin"), static_cast<float>(fc.x), static_cast<float>(fc.y));
         api.Uniform1f(p.uniform("uReflectivity"), std::clamp(mirrors.front().mirror->reflectivity, 0.0f, 1.0f));
         api.ActiveTexture(GL_TEXTURE2);
         api.BindTexture(GL_TEXTURE_2D, mirrorTex);
@@ -599,9 +623,10 @@ void GlRenderer::Impl::uiPass(FrameContext& fc, Engine& engine) {
 
 bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     Impl& I = *m_impl;
-    if (!I.alive || m_width <= 0 || m_height <= 0) return false;
-    w = m_width;
-    h = m_height;
+    if (!I.alive || m_windowW <= 0 || m_windowH <= 0) return false;
+    // The whole drawable, bars and all: what the player sees.
+    w = m_windowW;
+    h = m_windowH;
     std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
     I.api.BindFramebuffer(GL_FRAMEBUFFER, 0);
     I.api.PixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -34,8 +34,11 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // The drawable's size in pixels; 0 x 0 (minimised) draws nothing.
+    // The drawable's size in pixels; 0 x 0 (minimised) draws nothing. The game fills it.
     void setViewport(int width, int height);
+    // The drawable's size, and the part of it the game is drawn in (UiLayout::gameViewport); the
+    // rest is dark bars. width() and height() are then the game's.
+    void setViewport(int windowWidth, int windowHeight, const UiLayout::Viewport& game);
     int width() const { return m_width; }
     int height() const { return m_height; }
 
@@ -60,7 +63,9 @@ private:
     Engine& m_engine;
     std::unique_ptr<Impl> m_impl;
     RenderStats m_stats;
-    int m_width = 0, m_height = 0;
+    int m_width = 0, m_height = 0;        // the game's part of the drawable
+    int m_x = 0, m_y = 0;                 // where that part starts
+    int m_windowW = 0, m_windowH = 0;     // the whole drawable
 };
 
 } // namespace kb

@@ -59,6 +59,7 @@ uniform float uGrain;
 #ifdef MIRROR_SURFACE
 uniform sampler2D uReflection;
 uniform vec2 uInvViewport;
+uniform vec2 uViewOrigin;
 uniform float uReflectivity;
 #endif
 out vec4 fragColor;
@@ -111,7 +112,7 @@ void main() {
     vec3 h = normalize(uSunDir + normalize(toEye));
     c += uSunColor * pow(max(dot(n, h), 0.0), 40.0) * 0.12 * sh;
 #ifdef MIRROR_SURFACE
-    vec3 refl = texture(uReflection, gl_FragCoord.xy * uInvViewport).rgb;
+    vec3 refl = texture(uReflection, (gl_FragCoord.xy - uViewOrigin) * uInvViewport).rgb;
     c = mix(c, refl, uReflectivity);
 #endif
     float fog = 1.0 - exp(-uFogDensity * length(toEye));
