@@ -4,9 +4,8 @@
 #include "app/GameSetup.h"
 #include "app/WindowOptions.h"
 #include "engine/platform/DesktopPlatform.h"
-#include "engine/platform/Input.h"
 #include "engine/render/UiLayout.h"
-#include "engine/render/bridges/SdkOverlay.h"
+#include "bridges/SdkOverlay.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -14,11 +13,9 @@
 #include "game/level/LoadingTime.h"
 #include "game/level/finishscript.h"
 #include "game/state/GameState.h"
-#include "sdk/AndroidBridge.h"
 #include "sdk/SdkRuntime.h"
 #include "sdk/SimulatedAdNetwork.h"
 #include "tests/support/SceneFixture.h"
-#include "vehicle/ControlScheme.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -72,10 +69,6 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void SetUp() override {
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        sdk::AndroidBridge::clearRecords();
-        input() = InputState{};
         app::Options o;
         o.contentDir = KB_TEST_CONTENT_DIR;
         o.dataDir = m_data.path();
@@ -89,20 +82,17 @@ protected:
         d.audio = false;
         d.paced = false; // the test turns the loop; each turn is a frame's 1/60 s
         d.clock = [this] { return m_turns / 60.0; };
-        ASSERT_NE(sdk::SdkRuntime::current(), nullptr);
-        app::holdGameUnderFullScreenAds(d, *sdk::SdkRuntime::current());
+        ASSERT_NE(sdk::SdkRuntime::of(*m_engine), nullptr);
+        app::holdGameUnderFullScreenAds(d, *sdk::SdkRuntime::of(*m_engine));
         m_platform = DesktopPlatform::create(*m_engine, d, error);
         ASSERT_TRUE(m_platform) << error;
-        SdkOverlay::install();
+        SdkOverlay::install(*m_engine);
         ASSERT_TRUE(m_engine->loadSceneNow(std::string(state::kSplash)));
     }
     void TearDown() override {
-        SdkOverlay::uninstall();
+        SdkOverlay::uninstall(*m_engine);
         m_engine.reset();
         m_platform.reset();
-        vehicle::VehicleSettings::reset();
-        EventSystem::setSelected(nullptr);
-        input() = InputState{};
     }
     void turn(int n = 1) {
         for (int i = 0; i < n; ++i) {
@@ -115,7 +105,7 @@ protected:
         return pred();
     }
     game::finishscript* level() { return m_engine->findObjectOfType<game::finishscript>(); }
-    sdk::SimulatedAdNetwork& net() { return sdk::SdkRuntime::current()->ads(); }
+    sdk::SimulatedAdNetwork& net() { return sdk::SdkRuntime::of(*m_engine)->ads(); }
     static bool shown(const Ref<GameObject>& g) { return g && g->activeInHierarchy(); }
     // The visible, interactable button bound to `method`, pressed as a player's press goes.
     bool pressBoundTo(std::string_view method) {

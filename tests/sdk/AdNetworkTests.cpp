@@ -632,7 +632,7 @@ TEST_F(PacedNetworkTest, ThePlacementThatPaysNothingCountsAsAnInterstitialAndFet
 
 TEST_F(PacedNetworkTest, RewardedVideosAreThereWheneverTheyAreAskedFor) {
     sdk::VideoAds::initialize("1234567", false);
-    auto rewarded = sdk::RewardBasedVideoAd::instance();
+    auto rewarded = sdk::RewardBasedVideoAd::of(eng());
     EventTape tape;
     tape.watchRewarded(*rewarded);
     rewarded->loadAd(sdk::AdRequest::Builder().build(), "unit/r");
