@@ -186,6 +186,85 @@ const Glyph& Font::glyph(uint32_t cp) {
     return *(m_glyphs[cp] = std::move(g));
 }
 
+namespace {
+// How much of a bitmap's ink sits in solid pixels rather than smeared over half-inked ones.
+float sharpness(const std::vector<uint8_t>& coverage) {
+    float s = 0;
+    for (uint8_t v : coverage) s += static_cast<float>(v) * static_cast<float>(v);
+    return s;
+}
+constexpr float kShifts[4] = {0, 0.25f, 0.5f, 0.75f};
+} // namespace
+
+namespace {
+// Rasterises glyph `index` at `scale` with its outline moved (dx, dy) pixels (dy down).
+void rasterise(const stbtt_fontinfo& info, int index, float scale, float dx, float dy, Glyph& g) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&info, index, scale, scale, dx, dy, &x0, &y0, &x1, &y1);
+    g.width = std::max(0, x1 - x0);
+    g.height = std::max(0, y1 - y0);
+    g.xOffset = static_cast<float>(x0);
+    g.yOffset = static_cast<float>(y0);
+    g.sdf.assign(static_cast<size_t>(g.width) * g.height, 0);
+    if (g.width > 0 && g.height > 0)
+        stbtt_MakeGlyphBitmapSubpixel(&info, g.sdf.data(), g.width, g.height, g.width, scale, scale, dx, dy, index);
+}
+} // namespace
+
+const Glyph& Font::glyphAt(uint32_t cp, int pixels) {
+    if (!m_trueType) return glyph(cp);
+    pixels = std::clamp(pixels, 1, 1024);
+    const uint64_t key = (static_cast<uint64_t>(cp) << 12) | static_cast<uint64_t>(pixels);
+    if (auto it = m_raster.find(key); it != m_raster.end()) return *it->second;
+    const stbtt_fontinfo& info = m_impl->info;
+    int index = stbtt_FindGlyphIndex(&info, static_cast<int>(cp));
+    if (index == 0 && cp != ' ' && cp != '?') return glyphAt('?', pixels);
+    const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixels));
+    // The rows: one shift for the whole size, so every glyph keeps the same baseline; the one
+    // that lands the bars of a few capitals with many of them on whole rows.
+    auto row = m_rowShift.find(pixels);
+    if (row == m_rowShift.end()) {
+        float best = -1, bestShift = 0;
+        for (float dy : kShifts) {
+            float sum = 0;
+            for (char probe : {'E', 'H', 'Z', 'e', 'o'}) {
+                Glyph t;
+                rasterise(info, stbtt_FindGlyphIndex(&info, probe), scale, 0, dy, t);
+                sum += sharpness(t.sdf);
+            }
+            if (sum > best + 1e-3f) {
+                best = sum;
+                bestShift = dy;
+            }
+        }
+        row = m_rowShift.emplace(pixels, bestShift).first;
+    }
+    // The columns: the shift of this glyph that lands its stems best.
+    auto g = std::make_unique<Glyph>();
+    float best = -1;
+    for (float dx : kShifts) {
+        Glyph t;
+        rasterise(info, index, scale, dx, row->second, t);
+        const float s = sharpness(t.sdf);
+        if (s > best + 1e-3f) {
+            best = s;
+            *g = std::move(t);
+            g->shift = dx;
+        }
+    }
+    g->codepoint = cp;
+    g->id = m_nextGlyphId++;
+    g->coverage = true;
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&info, index, &adv, &lsb);
+    g->advance = static_cast<float>(adv) * scale;
+    return *(m_raster[key] = std::move(g));
+}
+
+void Font::trimRasterCache(size_t keep) {
+    if (m_raster.size() > keep) m_raster.clear();
+}
+
 float Font::lineHeight(float px) const { return (m_ascent - m_descent + m_lineGap) * px / m_bakeSize; }
 
 float Font::measure(std::string_view utf8, float px) {
@@ -196,7 +275,12 @@ float Font::measure(std::string_view utf8, float px) {
 
 TextLayout Font::layoutOnce(const std::vector<uint32_t>& cps, float px, float boxW, TextAlign align, bool& overflow) {
     TextLayout out;
+    // Small text is rasterised for its size, on whole pixels: its size is a whole number of them.
+    const bool raster = m_trueType && px <= kRasterMaxPixels;
+    const int rasterPixels = std::max(1, static_cast<int>(std::lround(px)));
+    if (raster) px = static_cast<float>(rasterPixels);
     out.size = px;
+    out.pixelAligned = raster;
     const float s = px / m_bakeSize;
     overflow = false;
     struct Line {
@@ -247,9 +331,17 @@ TextLayout Font::layoutOnce(const std::vector<uint32_t>& cps, float px, float bo
             else if (align == TextAlign::Right) x = boxW - w;
         }
         float baseline = lh * static_cast<float>(li) + (m_ascent + m_lineGap * 0.5f) * s;
+        if (raster) baseline = std::round(baseline);
         for (size_t k = ln.begin; k < ln.end; ++k) {
             const Glyph& g = glyph(cps[k]);
-            if (g.width > 0 && cps[k] != ' ') out.glyphs.push_back({&g, x + g.xOffset * s, baseline + g.yOffset * s, s});
+            if (raster && cps[k] != ' ') {
+                // The whole pixel that puts the glyph's outline, shifted as rasterised, nearest the pen.
+                const Glyph& r = glyphAt(cps[k], rasterPixels);
+                const float origin = std::round(x - r.shift);
+                if (r.width > 0) out.glyphs.push_back({&r, origin + r.xOffset, baseline + r.yOffset, 1.0f});
+            } else if (!raster && g.width > 0 && cps[k] != ' ') {
+                out.glyphs.push_back({&g, x + g.xOffset * s, baseline + g.yOffset * s, s});
+            }
             x += g.advance * s;
         }
     }
@@ -266,6 +358,7 @@ TextLayout Font::layout(std::string_view utf8, float px, float boxW, float boxH,
     }
     // Centred vertically in the box.
     float dy = boxH > 0 ? (boxH - t.height) * 0.5f : 0;
+    if (t.pixelAligned) dy = std::round(dy);
     for (auto& g : t.glyphs) g.y += dy;
     return t;
 }

@@ -228,5 +228,95 @@ TEST_F(RenderUi, TheLayoutScalesToTheWindowKeepingItsAspect) {
     EXPECT_LT(wide.region(480, 300, 490, 320).meanR, 60);
 }
 
+// The ink of a box (brightness below `ink`), cropped to where there is some, one row a string.
+std::vector<std::string> inkBlock(const RgbaImage& img, int x0, int y0, int x1, int y1, int ink = 200) {
+    int bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
+    auto lum = [&](int x, int y) {
+        const uint8_t* p = img.at(x, y);
+        return (p[0] * 3 + p[1] * 6 + p[2]) / 10;
+    };
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (lum(x, y) < ink) bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x + 1), by1 = std::max(by1, y + 1);
+    std::vector<std::string> rows;
+    for (int y = by0; y < by1; ++y) {
+        std::string r;
+        for (int x = bx0; x < bx1; ++x) r.push_back(static_cast<char>(lum(x, y) / 8)); // 32 levels
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST_F(RenderUi, SmallTextInASmallWindowIsDrawnForItsSizeAndLooksTheSameWhereverItFalls) {
+    // At 800 x 600 the garage's small print is about 9 pixels high. Scaled down from a bake made
+    // for 48 pixels, each letter came out differently by where it fell between pixels, and thin
+    // strokes faded ("FREE" read "FRFF"). Rasterised for its size on whole pixels, an E is the
+    // same E wherever it is put.
+    TearDown();
+    open("RenderTestUi", 800, 600);
+    find("Title")->get<Text>()->text = "";
+    // Four E's on the white panel, 0.4 reference units (a quarter pixel) further right each time.
+    for (int k = 0; k < 4; ++k) {
+        GameObject* e = engine->createObject("E" + std::to_string(k), find("Panel"));
+        auto* rt = e->add<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        rt->pivot = {0, 1};
+        rt->offset = {60.0f + 80.0f * static_cast<float>(k) + 0.4f * static_cast<float>(k), -40};
+        rt->size = {60, 40};
+        auto* t = e->add<Text>();
+        t->text = "E";
+        t->fontSize = 15; // 9.4 pixels
+        t->color = {0.1f, 0.12f, 0.2f, 1};
+    }
+    RgbaImage img = frame();
+    save(img, "ui_small_text.png");
+    // The panel's top left in an 800 x 600 window: (212, 188); each E's box 37.5 x 25 pixels.
+    std::vector<std::vector<std::string>> blocks;
+    for (int k = 0; k < 4; ++k) {
+        const int x0 = 212 + static_cast<int>((60 + 80.4 * k) * 0.625);
+        blocks.push_back(inkBlock(img, x0, 188 + 25, x0 + 38, 188 + 50));
+        ASSERT_GE(blocks.back().size(), 6u) << "E " << k << " is drawn, about 7 pixels high";
+        EXPECT_LE(blocks.back().size(), 9u);
+    }
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(blocks[k], blocks[0]) << "E " << k << " looks like the first";
+    // Its three arms: rows with three pixels or more inked (darker than 160 of 255), the stem's
+    // and the arm's.
+    const auto& e = blocks[0];
+    int armRows = 0;
+    for (const std::string& row : e) armRows += std::count_if(row.begin(), row.end(), [](char c) { return c < 20; }) >= 3;
+    EXPECT_EQ(armRows, 3) << "the top, middle and bottom arms";
+}
+
+TEST_F(RenderUi, ATallWindowShowsTheGameInABandAndPressesLandInIt) {
+    TearDown();
+    open("RenderTestUi", 720, 1280);
+    const UiLayout::Viewport band = platform->gameViewport();
+    EXPECT_EQ(band, (UiLayout::Viewport{0, 370, 720, 540})) << "4:3, centred";
+    RgbaImage img = frame();
+    save(img, "ui_tall_window.png");
+    EXPECT_EQ(img.height, 1280) << "the picture is the whole window";
+    // Dark bars above and below; the white panel in the middle of the band, its layout the one of
+    // a 720 x 540 window.
+    EXPECT_LT(img.region(0, 0, 720, 360).meanR, 20);
+    EXPECT_LT(img.region(0, 920, 720, 1280).meanR, 20);
+    EXPECT_GT(img.region(220, 610, 500, 640).meanR, 220);
+    // The play button, pressed where it shows (the band's layout, shifted by the bar above).
+    UiLayout layout;
+    layout.build(eng(), band.width, band.height);
+    const UiElement* play = layout.find(find("PlayButton"));
+    ASSERT_NE(play, nullptr);
+    const int x = static_cast<int>(play->rect.x + play->rect.w / 2);
+    const int y = 1280 - band.y - static_cast<int>(play->rect.y + play->rect.h / 2);
+    mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    mouse(SDL_MOUSEBUTTONUP, x, y);
+    frame(2);
+    EXPECT_EQ(plays(), 1);
+    // Where the button would be in the whole window's own layout: the bar, which presses nothing.
+    mouse(SDL_MOUSEBUTTONDOWN, x, 1280 - 40);
+    mouse(SDL_MOUSEBUTTONUP, x, 1280 - 40);
+    frame(2);
+    EXPECT_EQ(plays(), 1);
+}
+
 } // namespace
 } // namespace kb::test

@@ -159,6 +159,67 @@ TEST(Text, DejaVuIsFoundAndLaysTextOut) {
     EXPECT_LE(s.width, 201);
 }
 
+TEST(Text, SmallTextIsRasterisedForItsSizeOnWholePixelsAndLargeTextScalesTheBake) {
+    Engine engine;
+    Font& f = Font::regular(engine);
+    struct Case {
+        float px;
+        bool raster;
+        float size; // the size the glyphs are drawn at
+    };
+    const Case cases[] = {
+        {9.4f, true, 9},     // an 800 x 600 window's smallest text
+        {14.5f, true, 15},   // rounded to whole pixels
+        {60, true, 60},
+        {96, true, 96},
+        {120, false, 120},   // big titles: the distance bake, scaled
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.px);
+        TextLayout t = f.layout("Hill 1 of 5", c.px, 0, 0, TextAlign::Left);
+        EXPECT_EQ(t.pixelAligned, c.raster);
+        EXPECT_FLOAT_EQ(t.size, c.size);
+        ASSERT_FALSE(t.glyphs.empty());
+        for (const PlacedGlyph& g : t.glyphs) {
+            EXPECT_EQ(g.glyph->coverage, c.raster);
+            if (!c.raster) {
+                EXPECT_FLOAT_EQ(g.scale, c.px / f.bakeSize());
+                continue;
+            }
+            EXPECT_FLOAT_EQ(g.scale, 1);
+            EXPECT_FLOAT_EQ(g.x, std::round(g.x)) << "on a whole pixel";
+            EXPECT_FLOAT_EQ(g.y, std::round(g.y));
+        }
+        // The same advances either way: a line is as wide rasterised as measured.
+        EXPECT_NEAR(t.width, f.measure("Hill 1 of 5", t.size), 1.0f);
+    }
+    // An H rasterised for 13 px: the cap height of that size (not a 48 px bake's), inked.
+    const Glyph& h = f.glyphAt('H', 13);
+    EXPECT_GE(h.height, 8);
+    EXPECT_LE(h.height, 10);
+    int ink = 0;
+    for (uint8_t v : h.sdf) ink += v;
+    EXPECT_GT(ink, 255 * 2 * 8) << "two stems and a bar";
+    EXPECT_EQ(&f.glyphAt('H', 13), &h) << "rasterised once for the size";
+    EXPECT_NE(&f.glyphAt('H', 14), &h);
+}
+
+TEST(GameViewport, ATallWindowShowsTheGameInACentredBandOfFourByThree) {
+    struct Case {
+        int w, h;
+        UiLayout::Viewport game;
+    };
+    const Case cases[] = {
+        {1280, 720, {0, 0, 1280, 720}},    // 16:9: all of it
+        {2400, 1080, {0, 0, 2400, 1080}},  // wider: all of it, the canvas grows sideways
+        {800, 600, {0, 0, 800, 600}},      // 4:3: all of it, the canvas grows upward
+        {1080, 2400, {0, 795, 1080, 810}}, // a phone held upright: a band, bars above and below
+        {1000, 1000, {0, 125, 1000, 750}},
+        {0, 0, {0, 0, 0, 0}},              // minimised
+    };
+    for (const Case& c : cases) EXPECT_EQ(UiLayout::gameViewport(c.w, c.h), c.game) << c.w << " x " << c.h;
+}
+
 TEST(Text, AMissingFontIsReportedAndTheBlockFontStandsIn) {
     LogCapture log;
     Font f("", "NoSuchFont-Regular.ttf");

@@ -171,12 +171,19 @@ const Ui::AtlasEntry* Ui::glyphEntry(const Glyph& g) {
         if (!place(g.width, g.height, x, y)) return nullptr;
     }
     std::vector<uint8_t> rgba(static_cast<size_t>(g.width) * g.height * 4, 255);
-    for (size_t i = 0; i < g.sdf.size(); ++i) rgba[i * 4 + 3] = g.sdf[i];
+    // Distances go in alpha under white; coverage is stored premultiplied, drawn as art.
+    for (size_t i = 0; i < g.sdf.size(); ++i) {
+        rgba[i * 4 + 3] = g.sdf[i];
+        if (g.coverage) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = g.sdf[i];
+    }
     upload(x, y, g.width, g.height, rgba.data());
     return &(m_glyphEntries[g.id] = AtlasEntry{x, y, g.width, g.height, {}});
 }
 
 void Ui::begin(int w, int h, double t) {
+    // No layout of the last frame is held any more: glyphs of sizes no longer drawn may go.
+    Font::regular(*m_engine).trimRasterCache();
+    Font::bold(*m_engine).trimRasterCache();
     m_width = w;
     m_height = h;
     m_time = t;
@@ -321,12 +328,20 @@ void Ui::text(std::string_view utf8, const Rect& r, float sizePx, Color colour, 
     if (utf8.empty() || sizePx < 1 || colour.a <= 0.002f) return;
     Font& font = Font::get(*m_engine, bold);
     TextLayout t = font.layout(utf8, sizePx, r.w, r.h, align);
-    const float top = r.y + r.h;
+    // Glyphs rasterised for their size land on whole pixels, each bitmap pixel on one of the
+    // screen's: no blur from filtering.
+    const bool aligned = t.pixelAligned;
+    const float left = aligned ? std::round(r.x) : r.x;
+    const float top = aligned ? std::round(r.y + r.h) : r.y + r.h;
     const float inv = 1.0f / kAtlasSize;
-    // Light text gets a soft dark shadow so it reads over pictures and the 3D view.
+    // Light text gets a dark shadow so it reads over pictures and the 3D view (soft from a
+    // distance bake; from a raster, a lighter copy a whole pixel or two down).
     float lum = colour.r * 0.3f + colour.g * 0.59f + colour.b * 0.11f;
     bool shadow = lum > 0.55f;
     float off = std::max(1.0f, t.size * 0.045f);
+    if (aligned) off = std::round(off);
+    const float textMode = aligned ? 0.0f : 1.0f, shadowMode = aligned ? 0.0f : 2.0f;
+    const float shadowAlpha = aligned ? 0.45f : 0.8f;
     // Glyphs first go into the atlas (which may flush), then quads are queued.
     std::vector<const AtlasEntry*> entries;
     entries.reserve(t.glyphs.size());
@@ -335,17 +350,17 @@ void Ui::text(std::string_view utf8, const Rect& r, float sizePx, Color colour, 
         if (!e) return; // atlas trouble: skip this text rather than draw garbage
     useTexture(m_atlas);
     for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        Color c = pass == 0 ? Color{0, 0, 0, colour.a * 0.8f} : colour;
-        float dx = pass == 0 ? off * 0.5f : 0, dy = pass == 0 ? -off : 0;
+        Color c = pass == 0 ? Color{0, 0, 0, colour.a * shadowAlpha} : colour;
+        float dx = pass == 0 ? (aligned ? std::round(off * 0.5f) : off * 0.5f) : 0, dy = pass == 0 ? -off : 0;
         for (size_t i = 0; i < t.glyphs.size(); ++i) {
             const PlacedGlyph& g = t.glyphs[i];
             const AtlasEntry* e = glyphEntry(*g.glyph);
             if (!e) continue;
-            float x0 = r.x + g.x + dx, y1 = top - g.y + dy;
+            float x0 = left + g.x + dx, y1 = top - g.y + dy;
             float x1 = x0 + static_cast<float>(g.glyph->width) * g.scale, y0 = y1 - static_cast<float>(g.glyph->height) * g.scale;
             emit({x0, y0, x1, y1, static_cast<float>(e->x) * inv, static_cast<float>(e->y) * inv, static_cast<float>(e->x + e->w) * inv,
                   static_cast<float>(e->y + e->h) * inv},
-                 c, pass == 0 ? 2.0f : 1.0f, 1e9f);
+                 c, pass == 0 ? shadowMode : textMode, 1e9f);
         }
     }
 }
