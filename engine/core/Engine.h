@@ -39,7 +39,7 @@ public:
 struct EngineConfig {
     std::string contentDir;       // where scenes/ and the other content live
     bool headless = true;         // headless frames are exactly 1/60 s
-    float maxFrameSeconds = 0.1f; // windowed frames follow the clock, clamped to this
+    float maxFrameSeconds = 0.1f; // the longest frame step() takes when not headless (a window steps 1/60 s)
 };
 
 class Engine {

@@ -395,3 +395,36 @@ TEST_F(Screens, ClearScreenShowsItsPanelAndBannersOverTheDimmedLot) {
 }
 
 } // namespace
+
+TEST_F(Screens, ATallWindowShowsTheGarageWholeInABandBetweenDarkBars) {
+    // A phone-shaped window, held upright: the game keeps its landscape screens whole in a 4:3
+    // band across the middle rather than stretching them up the window.
+    auto r = route(2);
+    ASSERT_TRUE(r);
+    constexpr int kW = 540, kH = 1200, kBand = 405; // 540 / (4/3)
+    constexpr int kTop = (kH - kBand) / 2;
+    GameRun run(dir("tall"), {"--size", "540x1200"}, r->script);
+    const Timing t{kGarageUp, 30};
+    auto frame = frameToShoot(run, t, r->last);
+    ASSERT_TRUE(frame);
+    GameRun::Shot shot = run.shoot(*frame, artefact("tall-window.png"));
+    ASSERT_TRUE(shot.ok) << shot.output;
+    EXPECT_TRUE(hasInOrder(shot.log, t.up)) << tail(shot.log);
+    std::string error;
+    auto img = ScreenImage::load(shot.png, error);
+    ASSERT_TRUE(img) << error;
+    ASSERT_EQ(img->width(), kW);
+    ASSERT_EQ(img->height(), kH);
+    auto dark = [](int cr, int cg, int cb) { return cr < 24 && cg < 24 && cb < 30; };
+    expectShare(*img, {0, 0, kW, kTop - 2}, dark, 0.99, 1, "the bar above");
+    expectShare(*img, {0, kTop + kBand + 2, kW, kH}, dark, 0.99, 1, "the bar below");
+    expectShare(*img, {0, kTop + 4, kW, kTop + kBand - 4}, dark, 0, 0.2, "the band");
+    // The garage as in any 4:3 window: the car on its stage in the middle, the play button bottom
+    // right, the title at the top.
+    auto car = img->centroid({0, kTop, kW, kTop + kBand}, isRed);
+    ASSERT_TRUE(car) << "no car paint in the band";
+    EXPECT_NEAR(car->first, kW * 0.6, kW * 0.15);
+    EXPECT_NEAR(car->second, kTop + kBand * 0.5, kBand * 0.15);
+    expectShare(*img, {kW * 3 / 4, kTop + kBand * 5 / 6, kW, kTop + kBand}, isGreen, 0.3, 1, "the play button");
+    expectShare(*img, {kW / 3, kTop, kW * 2 / 3, kTop + kBand / 10}, isYellow, 0.04, 0.8, "the title");
+}
