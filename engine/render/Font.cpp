@@ -291,7 +291,8 @@ TextLayout Font::layoutOnce(const std::vector<uint32_t>& cps, float px, float bo
     size_t lineStart = 0;
     float lineW = 0;
     size_t i = 0;
-    auto advanceOf = [&](uint32_t cp) { return glyph(cp).advance * s; };
+    // A rasterised glyph carries its advance at its size: small text needs no distance bake.
+    auto advanceOf = [&](uint32_t cp) { return raster ? glyphAt(cp, rasterPixels).advance : glyph(cp).advance * s; };
     while (i <= cps.size()) {
         if (i == cps.size() || cps[i] == '\n') {
             lines.push_back({lineStart, i, lineW});
@@ -333,15 +334,16 @@ TextLayout Font::layoutOnce(const std::vector<uint32_t>& cps, float px, float bo
         float baseline = lh * static_cast<float>(li) + (m_ascent + m_lineGap * 0.5f) * s;
         if (raster) baseline = std::round(baseline);
         for (size_t k = ln.begin; k < ln.end; ++k) {
-            const Glyph& g = glyph(cps[k]);
-            if (raster && cps[k] != ' ') {
+            if (raster) {
                 // The whole pixel that puts the glyph's outline, shifted as rasterised, nearest the pen.
                 const Glyph& r = glyphAt(cps[k], rasterPixels);
                 const float origin = std::round(x - r.shift);
-                if (r.width > 0) out.glyphs.push_back({&r, origin + r.xOffset, baseline + r.yOffset, 1.0f});
-            } else if (!raster && g.width > 0 && cps[k] != ' ') {
-                out.glyphs.push_back({&g, x + g.xOffset * s, baseline + g.yOffset * s, s});
+                if (r.width > 0 && cps[k] != ' ') out.glyphs.push_back({&r, origin + r.xOffset, baseline + r.yOffset, 1.0f});
+                x += r.advance;
+                continue;
             }
+            const Glyph& g = glyph(cps[k]);
+            if (g.width > 0 && cps[k] != ' ') out.glyphs.push_back({&g, x + g.xOffset * s, baseline + g.yOffset * s, s});
             x += g.advance * s;
         }
     }
