@@ -1,3 +1,4 @@
+#include "RunExe.h"
 #include "app/Options.h"
 #include "app/ScriptPlayer.h"
 #include "tests/support/SceneFixture.h"
@@ -168,17 +169,6 @@ TEST(Options, HelpStandsWhereAnOptionMayButNotAsAValue) {
 }
 
 // ---- the executable ----
-
-std::string runExe(const std::string& args, int& status) {
-    std::string cmd = std::string(KERBLOOM_EXE) + " " + args + " 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    status = WEXITSTATUS(pclose(p));
-    return out;
-}
 
 TEST(PrefsTool, SetThenGetAcrossProcessesAndListSorted) {
     ScratchDir d;

@@ -1,6 +1,8 @@
 // The game in a window, as a player has it: the real executable paced at 60 frames a second on
 // SDL's offscreen driver, and the real game, platform loop and ad overlays in this process, where
 // a full-screen ad holds the game's frames.
+#include "RunExe.h"
+
 #include "app/GameSetup.h"
 #include "app/WindowOptions.h"
 #include "engine/platform/DesktopPlatform.h"
@@ -21,25 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace kb::test {
 namespace {
-
-std::string runExe(const std::string& args, int& status) {
-    std::string cmd = std::string(KERBLOOM_EXE) + " " + args + " 2>&1";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int raw = pclose(p);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-    return out;
-}
 
 TEST(WindowedGame, ThreeHundredFramesInAWindowTakeFiveSecondsOnAnyDisplay) {
     ScratchDir dir;
