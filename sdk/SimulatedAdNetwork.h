@@ -1,10 +1,10 @@
 #pragma once
 // A local ad network behind both ad SDKs (mobile ads and video ads). Loads complete after a
 // latency and fill or fail as the fill mode (or a per-call script) says; with interstitial pacing
-// (SdkConfig), what the fill mode would fill is capped as a publisher caps interstitials. A shown full-screen ad is
-// an overlay the renderer draws from overlay(); a simulated viewer — or the UI through close() and
-// skip() — ends it. Every event is raised on the SDK worker thread and reaches the game through the
-// main-thread queue. All members are thread-safe.
+// (SdkConfig), what the fill mode would fill is capped as a publisher caps interstitials. A shown
+// full-screen ad is an overlay the renderer draws from overlay(); a simulated viewer — or the UI
+// through close() and skip() — ends it. Every event is raised on the SDK worker thread and reaches
+// the game through the main-thread queue. All members are thread-safe.
 #include "AdRequest.h"
 #include "AdTypes.h"
 #include "AdUnit.h"

@@ -5,8 +5,9 @@
 // signed-distance bake per glyph (stb_truetype), sharp as it grows. stb_truetype does not hint, so
 // the raster does a little of what hinting does: each size's outlines are shifted by the part of a
 // pixel that lands most of its glyphs' bars on whole rows, and each glyph by the part that lands
-// most of its stems on whole columns (a glyph then sits up to half a pixel from its pen). Without the font files a built-in block font stands in (one error line),
-// so text is never missing. Layout (wrapping, alignment, shrinking to fit) is here too, headless.
+// most of its stems on whole columns (a glyph then sits up to half a pixel from its pen). Without
+// the font files a built-in block font stands in (one error line), so text is never missing.
+// Layout (wrapping, alignment, shrinking to fit) is here too, headless.
 #include "engine/ui/Text.h"
 
 #include <cstdint>
