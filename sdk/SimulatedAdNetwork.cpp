@@ -438,6 +438,11 @@ void SimulatedAdNetwork::setInterstitialPacing(std::optional<InterstitialPacing>
     m_nextInterstitialAt = m_interstitialsShown == 0 ? m_pacing->firstAfterSeconds : m_now + m_pacing->everySeconds;
 }
 
+std::optional<InterstitialPacing> SimulatedAdNetwork::interstitialPacing() const {
+    std::lock_guard lock(m_mutex);
+    return m_pacing;
+}
+
 int SimulatedAdNetwork::interstitialsShown() const {
     std::lock_guard lock(m_mutex);
     return m_interstitialsShown;

@@ -165,6 +165,8 @@ class SimulatedAdNetwork {
     // Caps interstitials from now on (none: no cap); the session's first seconds count from the
     // network's start.
     void setInterstitialPacing(std::optional<InterstitialPacing> pacing);
+    // The cap in force (none: every load the fill mode fills, fills).
+    std::optional<InterstitialPacing> interstitialPacing() const;
     // Interstitials shown since the start (mobile interstitials and placements that pay nothing).
     int interstitialsShown() const;
     // Makes a placement ready (or not) at once, without a load.

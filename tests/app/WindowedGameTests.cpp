@@ -48,6 +48,38 @@ TEST(WindowedGame, ThreeHundredFramesInAWindowTakeFiveSecondsOnAnyDisplay) {
     EXPECT_TRUE(paced) << "the offscreen driver has no vsync: the loop holds the rate";
 }
 
+// The cap is the network's default fill in a window; any --ads, and every headless run, fill each
+// load as the mode says, so their logs stay as they were.
+TEST(WindowedGame, OnlyAWindowWithTheDefaultFillPacesInterstitials) {
+    struct Case {
+        std::vector<std::string> args;
+        bool paced;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--autopilot"}, true},
+        {{"--ads", "watch"}, false},
+        {{"--ads", "skip"}, false},
+        {{"--headless"}, false},
+        {{"--headless", "--autopilot"}, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir data;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--content", KB_TEST_CONTENT_DIR, "--data-dir", data.path()});
+        std::string error;
+        auto o = app::parseOptions(args, error);
+        ASSERT_TRUE(o) << error;
+        auto engine = app::makeHeadlessGame(*o, error);
+        ASSERT_TRUE(engine) << error;
+        auto pacing = sdk::SdkRuntime::of(*engine)->ads().interstitialPacing();
+        ASSERT_EQ(pacing.has_value(), c.paced) << ::testing::PrintToString(c.args);
+        if (!pacing) continue;
+        EXPECT_EQ(pacing->firstAfterSeconds, 60);
+        EXPECT_EQ(pacing->everySeconds, 90);
+    }
+}
+
 // The game as the executable builds it for a player's window (the ads filled as by default, nobody
 // but the player to close them), in a hidden window whose loop the test turns.
 class WindowedPlay : public ::testing::Test {
