@@ -7,6 +7,11 @@ namespace kb {
 
 namespace {
 uint8_t byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t kindOf(const Paint& p) {
+    if (p.paint) return kPaintedColour;
+    if (p.glow <= 0) return kFixedColour;
+    return static_cast<uint8_t>(1 + std::lround(std::clamp(p.glow, 0.0f, 1.0f) * 253.0f));
+}
 } // namespace
 
 void MeshBuilder::emit(Vec3 p, Vec3 n) {
@@ -24,8 +29,7 @@ void MeshBuilder::emit(Vec3 p, Vec3 n) {
         u = (n.z > 0 ? -p.x : p.x) + 0.5f;
         v = 0.5f - p.y;
     }
-    m_vertices.push_back({p.x, p.y, p.z, u, v, byte(m_paint.r), byte(m_paint.g), byte(m_paint.b),
-                          static_cast<uint8_t>(m_paint.paint ? 255 : 0)});
+    m_vertices.push_back({p.x, p.y, p.z, u, v, byte(m_paint.r), byte(m_paint.g), byte(m_paint.b), kindOf(m_paint)});
 }
 
 void MeshBuilder::tri(Vec3 a, Vec3 b, Vec3 c, Vec3 outward) {
@@ -143,6 +147,79 @@ void MeshBuilder::arcWall(Vec3 c, float radius, float y0, float y1, float a0, fl
         Vec3 radial = Vec3{std::sin((t0 + t1) * 0.5f), 0, std::cos((t0 + t1) * 0.5f)};
         quad(p0, p1, q1, q0, facingIn ? -radial : radial);
     }
+}
+
+void MeshBuilder::ring(Vec3 c, char axis, float rIn, float rOut, float half, int segs) {
+    auto place = [&](float along, float s, float t) -> Vec3 {
+        switch (axis) {
+        case 'x': return {c.x + along, c.y + s, c.z + t};
+        case 'z': return {c.x + s, c.y + t, c.z + along};
+        default: return {c.x + s, c.y + along, c.z + t};
+        }
+    };
+    Vec3 axisDir = axis == 'x' ? Vec3{1, 0, 0} : (axis == 'z' ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+    const float step = 2.0f * 3.14159265f / static_cast<float>(segs);
+    for (int i = 0; i < segs; ++i) {
+        float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+        float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+        Vec3 radial = place(0, std::cos((a0 + a1) * 0.5f), std::sin((a0 + a1) * 0.5f)) - c;
+        for (float side : {-1.0f, 1.0f}) {
+            // A face: the band between the two radii.
+            Vec3 p0 = place(side * half, c0 * rIn, s0 * rIn), p1 = place(side * half, c1 * rIn, s1 * rIn);
+            Vec3 q0 = place(side * half, c0 * rOut, s0 * rOut), q1 = place(side * half, c1 * rOut, s1 * rOut);
+            quad(p0, p1, q1, q0, axisDir * side);
+        }
+        quad(place(-half, c0 * rOut, s0 * rOut), place(-half, c1 * rOut, s1 * rOut), place(half, c1 * rOut, s1 * rOut),
+             place(half, c0 * rOut, s0 * rOut), radial);
+        quad(place(-half, c0 * rIn, s0 * rIn), place(-half, c1 * rIn, s1 * rIn), place(half, c1 * rIn, s1 * rIn),
+             place(half, c0 * rIn, s0 * rIn), -radial);
+    }
+}
+
+void MeshBuilder::yawedBox(Vec3 base, Vec3 size, float yawDeg) {
+    float a = yawDeg * kDegToRad, ca = std::cos(a), sa = std::sin(a);
+    auto at = [&](float x, float y, float z) { return Vec3{base.x + x * ca + z * sa, base.y + y, base.z - x * sa + z * ca}; };
+    float hx = size.x / 2, hz = size.z / 2, h = size.y;
+    Vec3 p[8];
+    for (int i = 0; i < 8; ++i) p[i] = at((i & 1) ? hx : -hx, (i & 2) ? h : 0, (i & 4) ? hz : -hz);
+    Vec3 mid = at(0, h / 2, 0);
+    quad(p[0], p[2], p[6], p[4], p[0] + p[6] - mid * 2.0f);
+    quad(p[1], p[3], p[7], p[5], p[1] + p[7] - mid * 2.0f);
+    quad(p[0], p[1], p[5], p[4], {0, -1, 0});
+    quad(p[2], p[3], p[7], p[6], {0, 1, 0});
+    quad(p[0], p[1], p[3], p[2], p[0] + p[3] - mid * 2.0f);
+    quad(p[4], p[5], p[7], p[6], p[4] + p[7] - mid * 2.0f);
+}
+
+void MeshBuilder::fan(Vec3 c, const std::vector<float>& radii, const std::vector<float>& levels, int segs) {
+    if (radii.empty() || levels.size() != radii.size() + 1) return;
+    const float step = 2.0f * 3.14159265f / static_cast<float>(segs);
+    const Paint base = m_paint;
+    auto vertex = [&](Vec3 p, float level) {
+        m_paint = {base.r * level, base.g * level, base.b * level, base.paint, base.glow};
+        emit(p, {0, 1, 0});
+    };
+    for (int i = 0; i < segs; ++i) {
+        float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+        // Counter-clockwise seen from above: (b - a) x (c - a) points up.
+        auto at = [&](float r, float a) { return Vec3{c.x + std::cos(a) * r, c.y, c.z - std::sin(a) * r}; };
+        for (size_t k = 0; k < radii.size(); ++k) {
+            float r0 = k == 0 ? 0 : radii[k - 1], r1 = radii[k];
+            if (k == 0) {
+                vertex(c, levels[0]);
+                vertex(at(r1, a0), levels[1]);
+                vertex(at(r1, a1), levels[1]);
+            } else {
+                vertex(at(r0, a0), levels[k]);
+                vertex(at(r1, a0), levels[k + 1]);
+                vertex(at(r1, a1), levels[k + 1]);
+                vertex(at(r0, a0), levels[k]);
+                vertex(at(r1, a1), levels[k + 1]);
+                vertex(at(r0, a1), levels[k]);
+            }
+        }
+    }
+    m_paint = base;
 }
 
 MeshData MeshBuilder::build() const {

@@ -1,5 +1,7 @@
 #include "MeshLibrary.h"
 
+#include "SceneryMeshes.h"
+
 #include <map>
 #include <memory>
 
@@ -206,32 +208,12 @@ std::map<std::string, std::unique_ptr<MeshData>, std::less<>> buildAll() {
     auto put = [&](const char* name, MeshData d) { m[name] = std::make_unique<MeshData>(std::move(d)); };
     {
         MeshBuilder b;
-        b.painted(0.3f, 0.31f, 0.33f);
-        b.quad({-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, 1, 0});
-        put("ground", b.build());
-    }
-    {
-        MeshBuilder b;
         b.painted(0.95f, 0.95f, 0.92f);
         b.quad({-0.5f, 0.012f, -0.5f}, {0.5f, 0.012f, -0.5f}, {0.5f, 0.012f, 0.5f}, {-0.5f, 0.012f, 0.5f}, {0, 1, 0});
         put("marking", b.build());
     }
     put("barrier", buildBarrier());
     put("cone", buildCone());
-    {
-        MeshBuilder b;
-        b.painted(0.72f, 0.72f, 0.7f);
-        b.box({-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f});
-        put("wall", b.build());
-    }
-    {
-        MeshBuilder b;
-        b.painted(1.0f, 0.77f, 0.12f);
-        b.cylinder({0, 0, 0}, 'z', 0.4f, 0.4f, 0.04f, 16);
-        b.fixed(1.0f, 0.87f, 0.36f);
-        b.cylinder({0, 0, 0}, 'z', 0.29f, 0.29f, 0.05f, 16);
-        put("coin", b.build());
-    }
     put("fuelcan", buildFuelCan());
     put("gatepost", buildGatePost());
     put("gatebanner", buildGateBanner());
@@ -276,6 +258,7 @@ std::map<std::string, std::unique_ptr<MeshData>, std::less<>> buildAll() {
         b.disc({0, 0, 0}, 0.5f, 40);
         put("mirrorfloor", b.build());
     }
+    buildSceneryMeshes(put);
     for (const char* f : {"ground", "marking", "bay", "bayoutline", "mirrorfloor"}) m.at(f)->flat = true;
     return m;
 }

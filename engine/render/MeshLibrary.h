@@ -2,12 +2,30 @@
 // The meshes made in code, by MeshRenderer.mesh name. Sizes are metres at scale 1; things that
 // stand on the ground have their origin at the centre of their base, primitives at their centre.
 // Forward is +z, up is +y.
-//   "ground"      1 x 1 plane at y = 0 (scale x and z to the lot's size), asphalt
-//   "marking"     1 x 1 white stripe 1 cm above the ground (scale to a line's length and width)
+//   "ground"      1 x 1 plane at y = 0 (scale x and z to the lot's size), asphalt;
+//                 "concreteground" cast concrete slabs, "sandground" packed sand
+//   "marking"     1 x 1 white stripe 1 cm above the ground (scale to a line's length and width);
+//                 "laneline" the same broken into 1.5 m dashes along its longer side
 //   "barrier"     red-and-white striped concrete block, 3 m along x, 0.6 m deep, 0.9 m tall
 //   "cone"        traffic cone 0.75 m tall
-//   "wall"        concrete block 1 x 1 x 1, base at y = 0 (scale to the wall's size)
-//   "coin"        gold coin 0.8 m across, standing upright facing z, centred
+//   "wall"        concrete block 1 x 1 x 1 with a coping and a footing, base at y = 0 (scale to the
+//                 wall's size); "sandstonewall" and "hedge" (a clipped hedge on a low footing) alike
+//   "kerb"        a kerb stone 1 m along x (scale x to its length), 0.2 m deep towards -z from its
+//                 back at z = 0, 0.13 m tall; "kerbstriped" painted in 1 m blocks, the renderer's
+//                 colour and white
+//   "lamppost"    a street lamp 6 m tall, its arm reaching 1.65 m along +z to a lens that glows
+//                 when the lamps are lit; "lightpool" the pool of its light on the ground, 1 m in
+//                 radius (scale it), added to what is under it
+//   "tree" (about 5.3 m tall), "pine" (5.4 m), "palm" (6.5 m), "bush" (1 m): their leaves painted
+//   "container"   a shipping container 6 m along x, 3 m wide, 2.6 m tall, base at y = 0
+//   "field", "sandfield", "snowfield", "yard", "water": the far ground, a disc 1 m in radius at
+//                 y = 0 (scale it out to the horizon)
+//   "skyline_city", "skyline_suburb", "skyline_park", "skyline_pines", "skyline_desert",
+//   "skyline_harbour", "skyline_industry": what stands round a lot, on and beyond a circle of
+//                 kSkylineRadius (SceneryMeshes.h) about the origin, leaving the middle open
+//   "coin"        gold coin 0.8 m across with a raised rim and a star, standing upright facing z, centred
+//   "carglow"     a 1 x 1 light facing -z, drawn in the renderer's colour (brake and reversing
+//                 lights); "carhalo" the soft glow round such a light, added to what is behind it
 //   "fuelcan"     red jerry can 0.6 m tall
 //   "gatepost"    striped checkpoint post 3 m tall
 //   "gatebanner"  checkpoint banner 6 m wide, 0.8 m tall, centred (put it on two posts)

@@ -2,6 +2,7 @@
 
 #include "Camera.h"
 #include "PlanarMirror.h"
+#include "SceneLook.h"
 #include "TouchControls.h"
 
 namespace kb {
@@ -17,6 +18,7 @@ void registerRenderTypes() {
     registerClass<MeshRenderer>("MeshRenderer");
     registerClass<Camera>("Camera");
     registerClass<PlanarMirror>("PlanarMirror");
+    registerClass<SceneLook>("SceneLook");
     registerClass<TouchControls>("TouchControls");
 }
 
