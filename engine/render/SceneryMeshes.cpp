@@ -1,5 +1,7 @@
 #include "SceneryMeshes.h"
 
+#include "MeshLibrary.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

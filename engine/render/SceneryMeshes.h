@@ -10,8 +10,4 @@ namespace kb {
 // Hands every scenery mesh to `put` under its name.
 void buildSceneryMeshes(const std::function<void(const char* name, MeshData mesh)>& put);
 
-// The skyline rings stand on a circle of this radius (metres, at scale 1) around their origin;
-// what is inside it is left open for the lot.
-inline constexpr float kSkylineRadius = 100.0f;
-
 } // namespace kb

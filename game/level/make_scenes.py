@@ -34,6 +34,21 @@ SCENE_LEVELS = {
     "GamePlay 10": [10, 51, 53, 57, 58, 60],
 }
 
+# How each gameplay scene's lot looks: its light, weather, surfaces and surroundings (the looks are
+# game/level/maps/LotLook.cpp's), so that no two scenes look alike.
+SCENE_LOOKS = {
+    "GamePlay": "noon",
+    "GamePlay 2": "morning",
+    "GamePlay 3": "desert",
+    "GamePlay 4": "dusk",
+    "GamePlay 5": "rain",
+    "GamePlay 6": "snow",
+    "GamePlay 7": "autumn",
+    "GamePlay 8": "harbour",
+    "GamePlay 9": "rooftop",
+    "GamePlay 10": "night",
+}
+
 # What the car models need of each car: body box and the wheel placement the renderer's car meshes use.
 CARS = [
     # length, width, height, wheelBase, wheelRadius, wheelWidth, colour
@@ -48,6 +63,14 @@ CAR_MASS = [1150, 950, 1350, 1900, 2200]
 
 def level_file(n):
     return "levels/level%02d.txt" % n
+
+
+def scene_of(n):
+    return next(scene for scene, levels in SCENE_LEVELS.items() if n in levels)
+
+
+def level_object(n):
+    return {"generate": "level", "args": {"file": level_file(n), "look": SCENE_LOOKS[scene_of(n)]}, "id": "level%d" % n}
 
 
 def fuel_rate(content, n):
@@ -390,7 +413,7 @@ def gameplay_scene(content, levels):
                         {"type": "AudioSource", "fields": {"volume": 1}}]},
         {"include": "prefabs/level/camera.json", "id": "camera"},
         {"include": "prefabs/level/ui.json", "id": "ui"},
-    ] + [{"generate": "level", "args": {"file": level_file(n)}, "id": "level%d" % n} for n in sorted(levels)]
+    ] + [level_object(n) for n in sorted(levels)]
       + car_templates()}
 
 
@@ -422,7 +445,7 @@ def demo_scene(content):
              "Levelno": "#levelno", "AllLevels": templates, "Cars": ["#car%d" % k for k in range(len(CARS))]}}]},
         {"include": "prefabs/level/camera.json", "id": "camera"},
         ui,
-    ] + [{"generate": "level", "args": {"file": level_file(n)}, "id": "level%d" % n} for n in levels]
+    ] + [level_object(n) for n in levels]
       + car_templates()}
 
 

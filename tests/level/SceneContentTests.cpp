@@ -7,6 +7,7 @@
 #include "game/level/maps/LevelParser.h"
 #include "game/menu/small/NextButton.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SceneLook.h"
 
 using namespace kb;
 using namespace kb::test;
@@ -158,6 +159,56 @@ TEST_P(SceneContent, TheScreensStartAsTheControllerExpectsAndTheirButtonsReachIt
     for (const char* b : {"Tilt", "Touch", "Steer"})
         names.push_back(ui->findChild("SettingPanel")->findChild("Card")->findChild(b)->get<Button>()->onClick[0].arg);
     EXPECT_EQ(names, (std::vector<std::string>{"tilt", "Button Touch", "Steering"}));
+}
+
+// The light of a level: its SceneLook's sky, sun and lamps, as one text to compare.
+std::string lightOf(const GameObject& level) {
+    const GameObject* look = level.findChild("Look");
+    const SceneLook* l = look ? look->get<SceneLook>() : nullptr;
+    if (!l) return "";
+    char text[256];
+    std::snprintf(text, sizeof text, "zenith %.3f %.3f %.3f horizon %.3f %.3f %.3f sun %.3f %.3f %.3f lamps %.2f snow %.2f wet %.2f",
+                  l->zenith.r, l->zenith.g, l->zenith.b, l->horizon.r, l->horizon.g, l->horizon.b, l->sunColor.r, l->sunColor.g,
+                  l->sunColor.b, l->lampGlow, l->snow, l->wetness);
+    return text;
+}
+
+// The skyline a level stands in.
+std::string skylineOf(const GameObject& level) {
+    const GameObject* around = level.findChild("Surroundings");
+    const GameObject* skyline = around ? around->findChild("Skyline") : nullptr;
+    const MeshRenderer* r = skyline ? skyline->get<MeshRenderer>() : nullptr;
+    return r ? r->mesh + " at " + std::to_string(skyline->transform().localPosition().y) : "";
+}
+
+// Each scene dresses all its levels alike, and no two scenes alike: a player tells them apart at a glance.
+TEST_F(LevelFixture, EveryGameplaySceneHasALookOfItsOwn) {
+    std::map<std::string, std::string> lights, skylines;
+    for (int k = 0; k < 10; ++k) {
+        const std::string scene = state::gameplayScenes()[k];
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(eng().loadSceneNow(scene));
+        auto* l = eng().findObjectOfType<game::finishscript>();
+        ASSERT_NE(l, nullptr);
+        std::set<std::string> seen, around;
+        for (const auto& level : l->AllLevels) {
+            if (!level) continue;
+            seen.insert(lightOf(*level));
+            around.insert(skylineOf(*level));
+        }
+        ASSERT_EQ(seen.size(), 1u) << "all the scene's levels in one light";
+        ASSERT_EQ(around.size(), 1u) << "all the scene's levels in one place";
+        EXPECT_FALSE(seen.begin()->empty()) << "the scene's levels carry their light";
+        for (const auto& [other, light] : lights) EXPECT_NE(light, *seen.begin()) << "lit like " << other;
+        lights[scene] = *seen.begin();
+        skylines[scene] = *around.begin();
+    }
+    EXPECT_EQ(lights.size(), 10u);
+    // Three of the later levels, told apart: the hairpins at dusk, the slalom marathon at noon, the last level at night.
+    const std::string hairpins = *state::SceneForLevel(40), marathon = *state::SceneForLevel(55), last = *state::SceneForLevel(60);
+    EXPECT_NE(skylines[hairpins], skylines[marathon]);
+    EXPECT_NE(lights[hairpins], lights[last]);
+    EXPECT_NE(lights[marathon], lights[last]);
 }
 
 INSTANTIATE_TEST_SUITE_P(TenScenes, SceneContent, ::testing::Range(0, 10),

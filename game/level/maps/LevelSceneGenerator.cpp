@@ -2,6 +2,8 @@
 
 #include "LevelGeometry.h"
 #include "LevelParser.h"
+#include "LevelSceneJson.h"
+#include "LotDressing.h"
 #include "LevelValidator.h"
 
 #include "engine/core/Assets.h"
@@ -16,9 +18,9 @@ namespace kb::game {
 namespace {
 
 using nlohmann::json;
+using namespace scenejson;
 
 constexpr const char* kGroundColour = "#3c4148";
-constexpr const char* kMarkingColour = "#e8e8e8";
 constexpr const char* kWallColour = "#9aa0a8";
 constexpr const char* kBarrierColour = "#d8402b";
 constexpr const char* kConeColour = "#ff7f1e";
@@ -35,39 +37,16 @@ constexpr float kCoinHeight = 1.0f, kFuelHeight = 0.6f;
 constexpr float kCheckpointLift = 1.0f; // a restarted car stands 1 m up, as on the spawn
 constexpr float kPostSize = 0.3f;
 
-// World metres to the level object's units before its 0.7 scale, rounded for readable files.
-double u(float metres) { return std::round(static_cast<double>(metres / LevelGeometry::kLevelScale) * 1e4) / 1e4; }
-json vec(float x, float y, float z) { return json::array({u(x), u(y), u(z)}); }
-double degrees(float radians) {
-    double d = std::round(static_cast<double>(radians) * 180.0 / 3.14159265358979323846 * 1e3) / 1e3;
-    return d < 0 ? d + 360 : d;
-}
-
-json collider(float sx, float sy, float sz, float cx, float cy, float cz, bool trigger) {
-    return {{"type", "BoxCollider"},
-            {"fields", {{"size", vec(sx, sy, sz)}, {"center", vec(cx, cy, cz)}, {"isTrigger", trigger}}}};
-}
-json renderer(const char* mesh, const char* colour) {
-    return {{"type", "MeshRenderer"}, {"fields", {{"mesh", mesh}, {"color", colour}}}};
-}
-// A mesh at (x, y, z) metres in its parent, its own size times (sx, sy, sz) in the world. The level
-// object's 0.7 is taken out of the scale like everything else, so a factor of 1 shows the mesh at
-// its design size.
-json meshObject(const std::string& name, const char* mesh, const char* colour, float x, float y, float z, float sx,
-                float sy, float sz) {
-    return {{"name", name}, {"position", vec(x, y, z)}, {"scale", vec(sx, sy, sz)}, {"components", json::array({renderer(mesh, colour)})}};
-}
-
 // Design sizes of the meshes that are not unit shapes (engine/render/MeshLibrary.h).
 constexpr float kBarrierMeshLength = 3.0f, kBarrierMeshHeight = 0.9f, kBarrierMeshDepth = 0.6f;
 constexpr float kConeMeshHeight = 0.75f;
 
-json markings(const LevelMap& map, const LevelGeometry& geo, const CourseLayout& course) {
+json markings(const LevelMap& map, const LevelGeometry& geo, const CourseLayout& course, const char* colour) {
     json lines = json::array();
     auto add = [&](Point2 a, Point2 b, bool alongX) {
         float len = (alongX ? std::abs(b.x - a.x) : std::abs(b.z - a.z)) + LevelGeometry::kCellMetres - 1.0f;
         float mx = (a.x + b.x) / 2, mz = (a.z + b.z) / 2;
-        lines.push_back(meshObject("Line " + std::to_string(lines.size()), "marking", kMarkingColour, mx, 0, mz,
+        lines.push_back(meshObject("Line " + std::to_string(lines.size()), "laneline", colour, mx, 0, mz,
                                    alongX ? len : kMarkingWidth, 1, alongX ? kMarkingWidth : len));
     };
     auto road = [&](int c, int r) { return map.drivable(c, r); };
@@ -117,7 +96,7 @@ json markings(const LevelMap& map, const LevelGeometry& geo, const CourseLayout&
     // The start line, behind the longest car standing on the spawn.
     const Pose& s = course.spawn;
     float back = 2.9f;
-    json start = meshObject("Start", "marking", kMarkingColour, s.x - s.fx() * back, 0, s.z - s.fz() * back,
+    json start = meshObject("Start", "marking", colour, s.x - s.fx() * back, 0, s.z - s.fz() * back,
                             LevelGeometry::kCellMetres - 0.4f, 1, 0.3f);
     start["rotation"] = json::array({0, 0, 0});
     start["rotation"][1] = degrees(s.heading);
@@ -278,7 +257,7 @@ int numberFromFileName(const std::string& file) {
 
 } // namespace
 
-json LevelSceneGenerator::describe(const LevelMap& map) {
+json LevelSceneGenerator::describe(const LevelMap& map, const LotLook& look) {
     LevelGeometry geo(map);
     CourseLayout course = geo.layout();
     float gx = course.maxX - course.minX, gz = course.maxZ - course.minZ;
@@ -292,18 +271,20 @@ json LevelSceneGenerator::describe(const LevelMap& map) {
                   {"tag", "Spawn_Point"},
                   {"position", vec(s.x, 0, s.z)},
                   {"rotation", json::array({0, degrees(s.heading), 0})}};
-    json children = json::array({ground, markings(map, geo, course), barriers(course),
+    json children = json::array({ground, markings(map, geo, course, look.lineColour), barriers(course),
                                  pickups(course.coins, "Coins", "Coin", "coins", "coin", kCoinColour, kCoinHeight, 3.0f, 0),
                                  pickups(course.fuelCans, "Fuel", "Fuel", "fUEL", "fuelcan", kFuelColour, kFuelHeight, 2.0f, -kFuelHeight),
                                  parking(course.bay), spawn});
     if (!course.checkpoints.empty()) children.push_back(checkpoints(course));
     if (!course.parkedCars.empty()) children.push_back(parkedCars(course));
-    return {{"name", "Level " + std::to_string(map.number)}, {"active", false}, {"position", json::array({0, 0, 0})}, {"children", children}};
+    json level = {{"name", "Level " + std::to_string(map.number)}, {"active", false}, {"position", json::array({0, 0, 0})}, {"children", children}};
+    LotDressing::dress(level, map, course, look);
+    return level;
 }
 
-json LevelSceneGenerator::fallback(int number) {
+json LevelSceneGenerator::fallback(int number, const LotLook& look) {
     ParseResult parsed = LevelParser::parse(kFallbackMap, "(fallback lot)");
-    json obj = describe(parsed.map);
+    json obj = describe(parsed.map, look);
     obj["name"] = "Level " + std::to_string(number);
     return obj;
 }
@@ -318,6 +299,15 @@ json LevelSceneGenerator::generate(const json& args, const std::string& contentD
         error = "level: the file must be a path inside the content folder, not '" + file + "'";
         return nullptr;
     }
+    const LotLook* look = &LotLooks::plain();
+    if (args.contains("look")) {
+        const json& name = args["look"];
+        look = name.is_string() ? LotLooks::find(name.get<std::string>()) : nullptr;
+        if (!look) {
+            logWarning(file + ": there is no look " + name.dump() + "; the plain look stands in");
+            look = &LotLooks::plain();
+        }
+    }
     ParseResult parsed = LevelParser::parseFile(contentDir + "/" + file, file);
     std::vector<Diagnostic> problems = parsed.errors;
     if (problems.empty()) problems = LevelValidator::validate(parsed.map);
@@ -325,9 +315,9 @@ json LevelSceneGenerator::generate(const json& args, const std::string& contentD
         for (const auto& d : problems) logError(d.text());
         int number = parsed.map.number >= 1 && parsed.map.number <= 60 ? parsed.map.number : numberFromFileName(file);
         logError(file + ": the level is not usable; an open lot stands in for it");
-        return fallback(number);
+        return fallback(number, *look);
     }
-    return describe(parsed.map);
+    return describe(parsed.map, *look);
 }
 
 void registerLevelGenerator() {

@@ -1,11 +1,14 @@
 #pragma once
 // Builds a level object from its map file, for scene files:
-//   {"generate": "level", "args": {"file": "levels/level05.txt"}, "id": "level5"}
-// The path is relative to the content folder and may not leave it. The object is the inactive
+//   {"generate": "level", "args": {"file": "levels/level05.txt", "look": "dusk"}, "id": "level5"}
+// The path is relative to the content folder and may not leave it; "look" (optional) names one of
+// LotLooks (LotLook.h): the level is dressed in it by LotDressing (LotDressing.h), which adds the
+// lot's kerbs, lamps, trees, stalls, surroundings and light. A look that is not one is logged and
+// the plain look stands in. The object is the inactive
 // root "Level 5"; the level controller activates it and scales it by 0.7, so every position and
 // size in it is the world size divided by 0.7. Its children:
 //   Ground       solid box under the whole map (no tag), mesh "ground"
-//   Markings     lane lines and the start line, mesh "marking"; no colliders
+//   Markings     lane lines ("laneline", dashed) and the start line ("marking"); no colliders
 //   Barriers     "Wall n", "Barrier n", "Cone n": tag "Barrier", solid box colliders
 //   Coins        "Coin n": tag "coins", trigger, spun by RoataionScript
 //   Fuel         "Fuel n": tag "fUEL", trigger
@@ -24,6 +27,7 @@
 // A broken map file is logged line by line ("error: levels/level05.txt:14: ...") and replaced by a
 // small open lot, so the scene still loads; a bad "file" argument fails the scene load.
 #include "LevelMap.h"
+#include "LotLook.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,12 +37,12 @@ namespace kb::game {
 
 class LevelSceneGenerator {
 public:
-    // The description of `map`, which LevelValidator must accept.
-    static nlohmann::json describe(const LevelMap& map);
+    // The description of `map`, which LevelValidator must accept, dressed in `look`.
+    static nlohmann::json describe(const LevelMap& map, const LotLook& look = LotLooks::plain());
     // What the "level" generator does with its arguments, reading files under `contentDir`.
     static nlohmann::json generate(const nlohmann::json& args, const std::string& contentDir, std::string& error);
     // The level used in place of a broken map file.
-    static nlohmann::json fallback(int number);
+    static nlohmann::json fallback(int number, const LotLook& look = LotLooks::plain());
 };
 
 // Registers the "level" scene generator; files are read from the engine's content folder.
