@@ -27,11 +27,22 @@ const std::array<CarStyle, 5> kCars = {{
     {5.2f, 2.00f, 1.80f, 3.20f, 0.40f, 0.28f, 1.05f, 1.5f, 2.0f, 2.2f, 2.2f, {0.95f, 0.48f, 0.12f, true}, 4},
 }};
 
+// The rear lamps, as buildCar puts them: the red lamps out at the corners, the white reversing
+// lamps just inboard of them.
+constexpr float kBrakeOuter = 0.1f, kBrakeInner = 0.4f, kReverseInner = 0.52f;
+constexpr float kLampLow = 0.3f, kLampHigh = 0.16f; // below the belt line
+
 CarGeometry geometryOf(const CarStyle& s) {
-    CarGeometry g{s.L, s.W, s.H, s.wheelBase, s.wheelR, s.wheelW, {}};
+    CarGeometry g{s.L, s.W, s.H, s.wheelBase, s.wheelR, s.wheelW, {}, {}, {}};
     float x = s.W * 0.5f - s.wheelW * 0.5f + 0.04f;
     g.wheels = {Vec3{-x, s.wheelR, s.wheelBase * 0.5f}, Vec3{x, s.wheelR, s.wheelBase * 0.5f},
                 Vec3{-x, s.wheelR, -s.wheelBase * 0.5f}, Vec3{x, s.wheelR, -s.wheelBase * 0.5f}};
+    const float hw = s.W * 0.5f, y = s.belt - (kLampLow + kLampHigh) / 2, h = kLampLow - kLampHigh, z = -s.L / 2 - 0.012f;
+    for (int side = 0; side < 2; ++side) {
+        float sign = side == 0 ? -1.0f : 1.0f;
+        g.brakeLamps[static_cast<size_t>(side)] = {{sign * (hw - (kBrakeOuter + kBrakeInner) / 2), y, z}, kBrakeInner - kBrakeOuter, h};
+        g.reverseLamps[static_cast<size_t>(side)] = {{sign * (hw - (kBrakeInner + kReverseInner) / 2), y, z}, kReverseInner - kBrakeInner, h};
+    }
     return g;
 }
 
@@ -82,8 +93,13 @@ MeshData buildCar(const CarStyle& s) {
     }
     b.fixed(0.85f, 0.08f, 0.08f);
     for (float side : {-1.0f, 1.0f}) {
-        float xa = side * (hw - 0.4f), xb = side * (hw - 0.1f);
-        b.box({std::min(xa, xb), belt - 0.3f, -L / 2 - 0.008f}, {std::max(xa, xb), belt - 0.16f, -L / 2 + 0.06f});
+        float xa = side * (hw - kBrakeInner), xb = side * (hw - kBrakeOuter);
+        b.box({std::min(xa, xb), belt - kLampLow, -L / 2 - 0.008f}, {std::max(xa, xb), belt - kLampHigh, -L / 2 + 0.06f});
+    }
+    b.fixed(0.82f, 0.82f, 0.8f);
+    for (float side : {-1.0f, 1.0f}) {
+        float xa = side * (hw - kReverseInner), xb = side * (hw - kBrakeInner);
+        b.box({std::min(xa, xb), belt - kLampLow, -L / 2 - 0.008f}, {std::max(xa, xb), belt - kLampHigh, -L / 2 + 0.06f});
     }
     b.fixed(0.13f, 0.13f, 0.15f);
     b.box({-hw + 0.5f, belt - 0.3f, L / 2 - 0.04f}, {hw - 0.5f, belt - 0.15f, L / 2 + 0.004f});

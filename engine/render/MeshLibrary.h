@@ -59,10 +59,16 @@ public:
 // drawn at its child (with the child's own MeshRenderer if it has one, at the child's scale).
 // When a wheel pose provider is set (RenderScene.h; the app connects the vehicle package's
 // CarController) it places the wheels instead, steered and rolling, children or not.
+// A lamp on the back of a car: the middle of its lens and its size, facing -z.
+struct CarLamp {
+    Vec3 centre;
+    float width, height;
+};
 struct CarGeometry {
     float length, width, height, wheelBase;
     float wheelRadius, wheelWidth;
     std::array<Vec3, 4> wheels; // front left, front right, rear left, rear right
+    std::array<CarLamp, 2> brakeLamps, reverseLamps; // left, right
 };
 inline constexpr std::array<const char*, 4> kWheelNames = {"wheelFL", "wheelFR", "wheelRL", "wheelRR"};
 

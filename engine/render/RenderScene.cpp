@@ -36,6 +36,18 @@ struct WheelPoses {
     WheelPoseProvider provider;
 };
 
+// An engine's car lights provider, kept in its context.
+struct CarLightSource {
+    CarLightsProvider provider;
+};
+
+// How lit lamps look: the lens in its lamp's colour, bright, and a halo twice the lens's size.
+constexpr float kBrakeGlow[4] = {1.0f, 0.12f, 0.08f, 1};
+constexpr float kReverseGlow[4] = {1.0f, 0.98f, 0.92f, 1};
+constexpr float kBrakeHalo[4] = {0.55f, 0.05f, 0.03f, 1};
+constexpr float kReverseHalo[4] = {0.45f, 0.44f, 0.4f, 1};
+constexpr float kHaloSize = 2.2f;
+
 // Mesh names an engine's scenes asked for that do not exist: warned about once each.
 struct UnknownMeshes {
     std::set<std::string> warned;
@@ -82,6 +94,10 @@ void setWheelPoseProvider(Engine& engine, WheelPoseProvider provider) {
     engine.context<WheelPoses>().provider = std::move(provider);
 }
 
+void setCarLightsProvider(Engine& engine, CarLightsProvider provider) {
+    engine.context<CarLightSource>().provider = std::move(provider);
+}
+
 namespace {
 
 // One frame's gathering over the scene: the batches found so far (and where each is), the bounds,
@@ -89,11 +105,15 @@ namespace {
 struct FrameCollector {
     FrameCollector(Engine& e, RenderFrame& f) : engine(e), out(f) {
         static const WheelPoseProvider kNoProvider;
+        static const CarLightsProvider kNoLights;
         const WheelPoses* poses = engine.findContext<WheelPoses>();
         provider = poses ? &poses->provider : &kNoProvider;
+        const CarLightSource* lights = engine.findContext<CarLightSource>();
+        lightsProvider = lights ? &lights->provider : &kNoLights;
         for (auto& b : out.batches) b.instances.clear();
         out.mirrors.clear();
         out.hasCamera = false;
+        out.hasLook = false;
         out.instanceCount = 0;
         for (size_t i = 0; i < out.batches.size(); ++i) {
             auto& b = out.batches[i];
@@ -116,7 +136,48 @@ struct FrameCollector {
         put(d, m, colour);
         out.batches[bi].instances.push_back(d);
         ++out.instanceCount;
-        grow(out, mesh, m, firstBounds);
+        // The shadow map covers what casts shadows: the far ground and the skyline would stretch
+        // it over kilometres.
+        if (shadows) grow(out, mesh, m, firstBounds);
+    }
+
+    // The first active look is the one the frame is lit by.
+    bool takeLook(Component& c) {
+        auto* look = dynamic_cast<SceneLook*>(&c);
+        if (!look || !look->isActiveAndEnabled() || look->gameObject().destroyPending()) return false;
+        out.hasLook = true;
+        SceneLook& l = out.look;
+        l.sunDirection = look->sunDirection;
+        l.sunColor = look->sunColor;
+        l.skyAmbient = look->skyAmbient;
+        l.groundAmbient = look->groundAmbient;
+        l.zenith = look->zenith;
+        l.horizon = look->horizon;
+        l.fogDensity = look->fogDensity;
+        l.sunDisc = look->sunDisc;
+        l.lampColor = look->lampColor;
+        l.lampGlow = look->lampGlow;
+        l.wetness = look->wetness;
+        l.snow = look->snow;
+        l.stars = look->stars;
+        return true;
+    }
+
+    // A car's lit rear lamps, over its own lamps: where it brakes, red; where it backs, white.
+    void addCarLights(const GameObject& obj, const CarGeometry& car, const Mat4& m) {
+        CarLights lit;
+        if (!*lightsProvider || !(*lightsProvider)(obj, lit) || (!lit.brake && !lit.reverse)) return;
+        static const MeshData* glow = MeshLibrary::find("carglow");
+        static const MeshData* halo = MeshLibrary::find("carhalo");
+        auto lamp = [&](const CarLamp& l, const float lens[4], const float soft[4]) {
+            add(glow, nullptr, false, false, m * Mat4::trs(l.centre, {}, {l.width, l.height, 1}), lens);
+            float size = std::max(l.width, l.height) * kHaloSize;
+            add(halo, nullptr, false, false, m * Mat4::trs(l.centre - Vec3{0, 0, 0.01f}, {}, {size, size, 1}), soft);
+        };
+        for (size_t side = 0; side < 2; ++side) {
+            if (lit.brake) lamp(car.brakeLamps[side], kBrakeGlow, kBrakeHalo);
+            if (lit.reverse) lamp(car.reverseLamps[side], kReverseGlow, kReverseHalo);
+        }
     }
 
     // The first active camera is the one the frame is seen through.
@@ -190,12 +251,16 @@ struct FrameCollector {
         const Texture* tex = (r.mainTexture && !r.mainTexture->rgba.empty()) ? r.mainTexture : nullptr;
         bool transparent = colour[3] >= 0 && colour[3] < 0.99f;
         add(mesh, tex, transparent, r.castShadows && !mesh->flat, m, colour);
-        if (const CarGeometry* car = carGeometry(r.mesh)) addCarWheels(obj, r, *car, m);
+        if (const CarGeometry* car = carGeometry(r.mesh)) {
+            addCarWheels(obj, r, *car, m);
+            addCarLights(obj, *car, m);
+        }
     }
 
     Engine& engine;
     RenderFrame& out;
     const WheelPoseProvider* provider = nullptr;
+    const CarLightsProvider* lightsProvider = nullptr;
     std::map<BatchKey, size_t> index;
     bool firstBounds = true;
 };
@@ -206,14 +271,17 @@ void collectRenderFrame(Engine& engine, RenderFrame& out) {
     FrameCollector collect(engine, out);
     engine.forEachLiveComponent([&](Component& c) {
         if (!out.hasCamera && collect.takeCamera(c)) return true;
+        if (!out.hasLook && collect.takeLook(c)) return true;
         auto* r = dynamic_cast<MeshRenderer*>(&c);
         if (r && r->isActiveAndEnabled() && !r->gameObject().destroyPending()) collect.addRenderer(*r);
         return true;
     });
     // Empty batches (from an earlier frame) are dropped so the batch count is this frame's.
     std::erase_if(out.batches, [](const DrawBatch& b) { return b.instances.empty(); });
-    // Flat things last: what stands on the ground hides part of it before it is shaded.
+    // Flat things last: what stands on the ground hides part of it before it is shaded. What is
+    // added to the picture comes after all of it.
     std::stable_partition(out.batches.begin(), out.batches.end(), [](const DrawBatch& b) { return !b.mesh->flat; });
+    std::stable_partition(out.batches.begin(), out.batches.end(), [](const DrawBatch& b) { return !b.additive(); });
 }
 
 } // namespace kb

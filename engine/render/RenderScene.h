@@ -8,6 +8,7 @@
 #include "MeshLibrary.h"
 #include "MeshRenderer.h"
 #include "PlanarMirror.h"
+#include "SceneLook.h"
 
 #include <functional>
 #include <string>
@@ -30,6 +31,8 @@ struct DrawBatch {
     bool transparent = false;
     bool castShadows = true;
     std::vector<InstanceData> instances;
+    // Added to what is behind it (the mesh's own choice): drawn after everything else.
+    bool additive() const { return mesh->additive; }
 };
 
 struct MirrorDraw {
@@ -44,10 +47,13 @@ struct RenderFrame {
     Vec3 eye{};
     Quat rotation{};
     Camera camera; // a copy of the active camera's settings (never attached to an object)
+    // A copy of the first active SceneLook's settings, when there is one.
+    bool hasLook = false;
+    SceneLook look;
     std::vector<DrawBatch> batches;
     std::vector<MirrorDraw> mirrors;
     size_t instanceCount = 0;
-    Vec3 sceneMin{}, sceneMax{}; // world bounds of what is drawn
+    Vec3 sceneMin{}, sceneMax{}; // world bounds of what casts a shadow (or is a mirror)
 };
 
 // Where a car's wheel is, in the car object's own frame, when something other than child objects
@@ -61,6 +67,18 @@ struct WheelPose {
 using WheelPoseProvider = std::function<bool(const GameObject& car, int wheelIndex, WheelPose& pose)>;
 // The provider of `engine` (null: none).
 void setWheelPoseProvider(Engine& engine, WheelPoseProvider provider);
+
+// Which of a car's rear lamps are lit, when something other than the scene knows (the vehicle
+// package's controller, connected by the app): the brake lamps while it brakes, the reversing
+// lamps while it goes backwards. Returning false leaves them dark. The renderer draws a lit lamp
+// as a glowing lens with a soft halo over the car's own lamp (CarGeometry).
+struct CarLights {
+    bool brake = false;
+    bool reverse = false;
+};
+using CarLightsProvider = std::function<bool(const GameObject& car, CarLights& lights)>;
+// The provider of `engine` (null: none).
+void setCarLightsProvider(Engine& engine, CarLightsProvider provider);
 
 // Fills `out` from the scene (reusing its storage).
 void collectRenderFrame(Engine& engine, RenderFrame& out);

@@ -31,15 +31,48 @@ struct PassList {
     std::vector<size_t> count;
 };
 
-// The sun and the sky's light: warm light from the left and a little behind a camera looking
-// along +z (shadows fall to the side, where they are seen), blue sky light from above and a
-// little warm bounce from the ground.
-const Vec3 kSunDir = Vec3{-0.6f, 0.74f, -0.22f}.normalized();
-constexpr Vec3 kSunColour{1.0f, 0.95f, 0.86f};
-constexpr Vec3 kSkyAmbient{0.43f, 0.5f, 0.62f};
-constexpr Vec3 kGroundAmbient{0.27f, 0.25f, 0.22f};
-
 Vec3 lighten(Color c, float t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t}; }
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// How the frame is lit: the scene's SceneLook, or without one the SceneLook defaults (warm light
+// from the left and a little behind a camera looking along +z, so shadows fall to the side where
+// they are seen) under a sky made from the camera's clear colour.
+struct Lighting {
+    Vec3 sunDir, sunColour, skyAmbient, groundAmbient, zenith, horizon, below, lampColour;
+    float fogDensity = 0, sunDisc = 1, lampGlow = 0, wetness = 0, snow = 0, stars = 0;
+
+    static Lighting of(const RenderFrame& f) {
+        const SceneLook& l = f.look;
+        Lighting out;
+        out.sunDir = l.sunDirection.normalized();
+        if (out.sunDir.length() < 0.5f) out.sunDir = Vec3{-0.6f, 0.74f, -0.22f}.normalized();
+        out.sunColour = rgb(l.sunColor);
+        out.skyAmbient = rgb(l.skyAmbient);
+        out.groundAmbient = rgb(l.groundAmbient);
+        out.lampColour = rgb(l.lampColor);
+        out.fogDensity = std::max(0.0f, l.fogDensity);
+        out.sunDisc = std::clamp(l.sunDisc, 0.0f, 1.0f);
+        out.lampGlow = std::clamp(l.lampGlow, 0.0f, 1.0f);
+        out.wetness = std::clamp(l.wetness, 0.0f, 1.0f);
+        out.snow = std::clamp(l.snow, 0.0f, 1.0f);
+        out.stars = std::clamp(l.stars, 0.0f, 1.0f);
+        if (f.hasLook) {
+            // Below the horizon the sky is the fog's colour: the far ground fades into it.
+            out.zenith = rgb(l.zenith);
+            out.horizon = out.below = rgb(l.horizon);
+        } else {
+            const Color& c = f.camera.clearColor;
+            out.zenith = {c.r * 0.7f, c.g * 0.8f, c.b * 0.95f};
+            out.horizon = lighten(c, 0.45f);
+            out.below = {0.33f, 0.34f, 0.36f};
+        }
+        return out;
+    }
+};
+
+// The shadow map covers this far round the point the camera looks at: the nearer, the finer its
+// texels. Beyond it shadows fade out rather than stop at an edge.
+constexpr float kShadowReach = 30.0f;
 
 } // namespace
 
@@ -61,9 +94,9 @@ struct GlRenderer::Impl {
     UiLayout layout;
     std::vector<InstanceData> instances;
     PassList cameraPass, shadowPass, mirrorPass;
-    const MeshData* groundMesh = MeshLibrary::find("ground");
     size_t mirrorOffset = 0;
     Mat4 lightViewProj;
+    Lighting light;
 
     bool init(Engine& engine, std::string& error);
     void release();
@@ -71,8 +104,10 @@ struct GlRenderer::Impl {
     bool ensureMirrorTarget(int w, int h);
     void drawBatch(const GpuMesh& m, size_t offsetBytes, size_t count, RenderStats& stats);
     void setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool shadows);
-    void drawSky(const Mat4& viewProj, const Color& horizon, const Camera& cam, RenderStats& stats);
-    void drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool transparent,
+    void drawSky(const Mat4& viewProj, RenderStats& stats);
+    // Which batches a scene pass draws.
+    enum class Layer { Opaque, Transparent, Added };
+    void drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, Layer layer,
                        const PassList& pass, RenderStats& stats, int* sceneCalls);
     // Appends the instances of every batch that `frustum` can see to `instances`.
     void cull(const Mat4& viewProj, bool castersOnly, PassList& pass);
@@ -87,6 +122,7 @@ struct GlRenderer::Impl {
     void opaquePass(FrameContext& fc);
     void mirrorSurfacePass(FrameContext& fc);
     void transparentPass(FrameContext& fc);
+    void addedLightPass(FrameContext& fc);
     void backdrop();
     void uiPass(FrameContext& fc, Engine& engine);
     void letterboxBars(const FrameContext& fc, int windowW, int windowH);
@@ -106,7 +142,7 @@ bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
     bool software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
                     api.renderer.find("SwiftShader") != std::string::npos;
     if (options.shadowMapSize <= 0) options.shadowMapSize = software ? 1024 : 2048;
-    // Four filtered taps on a GPU; one (itself a 2 x 2 filter) where the CPU pays for each.
+    // Nine filtered taps on a GPU; four (each itself a 2 x 2 filter) where the CPU pays for each.
     softShadows = !software;
     api.GenBuffers(1, &instanceVbo);
     api.GenVertexArrays(1, &emptyVao);
@@ -268,58 +304,77 @@ bool GlRenderer::Impl::ensureMirrorTarget(int w, int h) {
 
 void GlRenderer::Impl::setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog,
                                         bool withShadows) {
+    const Lighting& L = light;
     p.use();
     api.UniformMatrix4fv(p.uniform("uViewProj"), 1, GL_FALSE, viewProj.data());
     api.Uniform3f(p.uniform("uEye"), eye.x, eye.y, eye.z);
-    api.Uniform3f(p.uniform("uSunDir"), kSunDir.x, kSunDir.y, kSunDir.z);
-    api.Uniform3f(p.uniform("uSunColor"), kSunColour.x, kSunColour.y, kSunColour.z);
-    api.Uniform3f(p.uniform("uSkyAmbient"), kSkyAmbient.x, kSkyAmbient.y, kSkyAmbient.z);
-    api.Uniform3f(p.uniform("uGroundAmbient"), kGroundAmbient.x, kGroundAmbient.y, kGroundAmbient.z);
+    api.Uniform3f(p.uniform("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
+    api.Uniform3f(p.uniform("uSunColor"), L.sunColour.x, L.sunColour.y, L.sunColour.z);
+    api.Uniform3f(p.uniform("uSkyAmbient"), L.skyAmbient.x, L.skyAmbient.y, L.skyAmbient.z);
+    api.Uniform3f(p.uniform("uGroundAmbient"), L.groundAmbient.x, L.groundAmbient.y, L.groundAmbient.z);
+    api.Uniform3f(p.uniform("uLampColor"), L.lampColour.x, L.lampColour.y, L.lampColour.z);
+    api.Uniform1f(p.uniform("uLampGlow"), L.lampGlow);
+    api.Uniform1f(p.uniform("uWetness"), L.wetness);
+    api.Uniform1f(p.uniform("uSnow"), L.snow);
+    api.Uniform3f(p.uniform("uHorizon"), L.horizon.x, L.horizon.y, L.horizon.z);
     api.UniformMatrix4fv(p.uniform("uLightViewProj"), 1, GL_FALSE, lightViewProj.data());
     api.Uniform1f(p.uniform("uShadowOn"), withShadows ? 1.0f : 0.0f);
     api.Uniform2f(p.uniform("uShadowTexel"), 1.0f / static_cast<float>(options.shadowMapSize), 1.0f / static_cast<float>(options.shadowMapSize));
     api.Uniform4f(p.uniform("uClipPlane"), clip[0], clip[1], clip[2], clip[3]);
     api.Uniform3f(p.uniform("uFogColor"), fog.r, fog.g, fog.b);
-    api.Uniform1f(p.uniform("uFogDensity"), 0.0035f);
+    api.Uniform1f(p.uniform("uFogDensity"), L.fogDensity);
     api.Uniform1i(p.uniform("uTex"), 0);
     api.Uniform1i(p.uniform("uShadowMap"), 1);
     api.Uniform1f(p.uniform("uShadowSoft"), softShadows ? 1.0f : 0.0f);
+    api.Uniform1f(p.uniform("uSurface"), 0.0f);
+    api.Uniform1f(p.uniform("uEmissive"), 0.0f);
+    api.Uniform1f(p.uniform("uWeathered"), 0.0f);
     api.ActiveTexture(GL_TEXTURE1);
     // A shadow sampler needs a depth texture bound even when shadows are off.
     api.BindTexture(GL_TEXTURE_2D, shadowTex ? shadowTex : textures.white());
     api.ActiveTexture(GL_TEXTURE0);
 }
 
-void GlRenderer::Impl::drawSky(const Mat4& viewProj, const Color& horizon, const Camera& cam, RenderStats& stats) {
+void GlRenderer::Impl::drawSky(const Mat4& viewProj, RenderStats& stats) {
+    const Lighting& L = light;
     Mat4 inv;
     viewProj.inverse(inv);
     sky.use();
-    Vec3 zen{cam.clearColor.r * 0.7f, cam.clearColor.g * 0.8f, cam.clearColor.b * 0.95f};
     api.UniformMatrix4fv(sky.uniform("uInvViewProj"), 1, GL_FALSE, inv.data());
-    api.Uniform3f(sky.uniform("uSunDir"), kSunDir.x, kSunDir.y, kSunDir.z);
-    api.Uniform3f(sky.uniform("uZenith"), zen.x, zen.y, zen.z);
-    api.Uniform3f(sky.uniform("uHorizon"), horizon.r, horizon.g, horizon.b);
-    api.Uniform3f(sky.uniform("uGround"), 0.33f, 0.34f, 0.36f);
+    api.Uniform3f(sky.uniform("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
+    api.Uniform3f(sky.uniform("uZenith"), L.zenith.x, L.zenith.y, L.zenith.z);
+    api.Uniform3f(sky.uniform("uHorizon"), L.horizon.x, L.horizon.y, L.horizon.z);
+    api.Uniform3f(sky.uniform("uSunColor"), L.sunColour.x, L.sunColour.y, L.sunColour.z);
+    api.Uniform1f(sky.uniform("uSunDisc"), L.sunDisc);
+    api.Uniform1f(sky.uniform("uStars"), L.stars);
+    api.Uniform3f(sky.uniform("uGround"), L.below.x, L.below.y, L.below.z);
     api.DepthFunc(GL_LEQUAL);
     api.DepthMask(GL_FALSE);
+    // The scene's passes cull back faces with clockwise fronts (and the mirror's flips them): the
+    // sky's one triangle, counter-clockwise, would be culled in either.
+    api.Disable(GL_CULL_FACE);
     api.BindVertexArray(emptyVao);
     api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.Enable(GL_CULL_FACE);
     api.DepthMask(GL_TRUE);
     api.DepthFunc(GL_LESS);
     ++stats.drawCalls;
 }
 
-void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool transparent,
+void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, Layer layer,
                                      const PassList& pass, RenderStats& stats, int* sceneCalls) {
     bool clipped = clip[0] != 0 || clip[1] != 0 || clip[2] != 0 || clip[3] != 0;
     gl::Program& prog = clipped ? clippedScene : scene;
     setSceneUniforms(prog, viewProj, eye, clip, fog, options.shadows);
     for (size_t i = 0; i < frame.batches.size(); ++i) {
         const DrawBatch& b = frame.batches[i];
-        if (b.transparent != transparent || pass.count[i] == 0) continue;
+        Layer of = b.additive() ? Layer::Added : (b.transparent ? Layer::Transparent : Layer::Opaque);
+        if (of != layer || pass.count[i] == 0) continue;
         GLuint tex = b.texture ? textures.get(*b.texture) : 0;
         api.Uniform1f(prog.uniform("uHasTex"), tex ? 1.0f : 0.0f);
-        api.Uniform1f(prog.uniform("uGrain"), b.mesh == groundMesh ? 1.0f : 0.0f);
+        api.Uniform1f(prog.uniform("uSurface"), static_cast<float>(b.mesh->surface));
+        api.Uniform1f(prog.uniform("uEmissive"), b.mesh->emissive ? (b.additive() ? 2.0f : 1.0f) : 0.0f);
+        api.Uniform1f(prog.uniform("uWeathered"), b.mesh->weathered ? 1.0f : 0.0f);
         api.ActiveTexture(GL_TEXTURE0);
         api.BindTexture(GL_TEXTURE_2D, tex ? tex : textures.white());
         int before = stats.drawCalls;
@@ -410,9 +465,11 @@ void GlRenderer::drawFrame() {
         I.opaquePass(fc);
         I.mirrorSurfacePass(fc);
         // The sky after the opaque scene, only where nothing was drawn (depth test at the far plane).
-        if (I.frame.camera.sky) I.drawSky(fc.viewProj, fc.fog, fc.frame.camera, st);
-        // Transparent things last, blended over what is behind them.
+        if (I.frame.camera.sky) I.drawSky(fc.viewProj, st);
+        // Transparent things last, blended over what is behind them; then light added to the
+        // picture (pools of lamp light, the glow round lit lamps).
         I.transparentPass(fc);
+        I.addedLightPass(fc);
     } else {
         I.backdrop();
     }
@@ -451,8 +508,8 @@ void GlRenderer::Impl::computeViews(FrameContext& fc) {
                                 std::max(cam.far, cam.near + 0.1f));
     fc.view = Mat4::view(f.eye, f.rotation);
     fc.viewProj = fc.proj * fc.view;
-    Vec3 horizon = lighten(cam.clearColor, 0.45f);
-    fc.fog = {horizon.x, horizon.y, horizon.z, 1};
+    light = Lighting::of(f);
+    fc.fog = {light.horizon.x, light.horizon.y, light.horizon.z, 1};
 
     // The sun's view: orthographic over the part of the scene around what the camera looks
     // at, moved in whole texels so shadow edges do not crawl as the camera moves.
@@ -461,8 +518,8 @@ void GlRenderer::Impl::computeViews(FrameContext& fc) {
         Vec3 focus = f.eye + fwd * 16.0f;
         Vec3 lo = f.sceneMin, hi = f.sceneMax;
         focus = {std::clamp(focus.x, lo.x, hi.x), std::clamp(focus.y, lo.y, hi.y), std::clamp(focus.z, lo.z, hi.z)};
-        float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, 42.0f);
-        Mat4 lightView = Mat4::lookAt(kSunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
+        float radius = std::clamp((hi - lo).length() * 0.5f + 1.0f, 6.0f, kShadowReach);
+        Mat4 lightView = Mat4::lookAt(light.sunDir * 200.0f, {0, 0, 0}, {0, 1, 0});
         Vec3 c = lightView.transformPoint(focus);
         float texel = 2 * radius / static_cast<float>(options.shadowMapSize);
         float cx = std::round(c.x / texel) * texel, cy = std::round(c.y / texel) * texel, depth = -c.z;
@@ -543,8 +600,8 @@ void GlRenderer::Impl::reflectionPass(FrameContext& fc) {
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The reflection turns the winding of every triangle.
     api.FrontFace(GL_CCW);
-    drawScenePass(fc.mirrorViewProj, eyeR, clip, fc.fog, false, mirrorPass, fc.stats, nullptr);
-    if (f.camera.sky) drawSky(fc.mirrorViewProj, fc.fog, f.camera, fc.stats);
+    drawScenePass(fc.mirrorViewProj, eyeR, clip, fc.fog, Layer::Opaque, mirrorPass, fc.stats, nullptr);
+    if (f.camera.sky) drawSky(fc.mirrorViewProj, fc.stats);
     api.FrontFace(GL_CW);
     api.BindFramebuffer(GL_FRAMEBUFFER, 0);
     api.Viewport(fc.x, fc.y, fc.width, fc.height);
@@ -557,7 +614,7 @@ void GlRenderer::Impl::opaquePass(FrameContext& fc) {
     api.ClearColor(clear.r, clear.g, clear.b, 1);
     api.ClearDepthf(1.0f);
     api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, false, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
+    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, Layer::Opaque, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
 }
 
 void GlRenderer::Impl::mirrorSurfacePass(FrameContext& fc) {
@@ -568,7 +625,6 @@ void GlRenderer::Impl::mirrorSurfacePass(FrameContext& fc) {
     gl::Program& p = fc.mirrorReady ? mirrorSurface : scene;
     setSceneUniforms(p, fc.viewProj, fc.frame.eye, kNoClip, fc.fog, options.shadows);
     api.Uniform1f(p.uniform("uHasTex"), 0.0f);
-    api.Uniform1f(p.uniform("uGrain"), 0.0f);
     api.BindTexture(GL_TEXTURE_2D, textures.white());
     if (fc.mirrorReady) {
         api.Uniform1i(p.uniform("uReflection"), 2);
@@ -592,7 +648,17 @@ void GlRenderer::Impl::transparentPass(FrameContext& fc) {
     api.Enable(GL_BLEND);
     api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     api.DepthMask(GL_FALSE);
-    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, true, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
+    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, Layer::Transparent, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
+    api.DepthMask(GL_TRUE);
+}
+
+void GlRenderer::Impl::addedLightPass(FrameContext& fc) {
+    api.Enable(GL_BLEND);
+    api.BlendFunc(GL_ONE, GL_ONE);
+    api.DepthMask(GL_FALSE);
+    api.DepthFunc(GL_LEQUAL);
+    drawScenePass(fc.viewProj, fc.frame.eye, kNoClip, fc.fog, Layer::Added, cameraPass, fc.stats, &fc.stats.sceneDrawCalls);
+    api.DepthFunc(GL_LESS);
     api.DepthMask(GL_TRUE);
     api.Disable(GL_CULL_FACE);
     api.Disable(GL_DEPTH_TEST);

@@ -16,21 +16,34 @@ layout(location = 5) in vec4 iM2;
 layout(location = 6) in vec4 iM3;
 layout(location = 7) in vec4 iColor;
 uniform mat4 uViewProj;
+uniform float uEmissive;
 out vec3 vWorld;
 out vec2 vUv;
 out vec3 vAlbedo;
 out float vAlpha;
+out float vGlow;
+out float vAlong;
 void main() {
     vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vUv = aUv;
-    if (iColor.a < 0.0) {
+    // The vertex's alpha says what its colour is: 0 its own, 1 the renderer's, anything between
+    // its own by day and a lamp's glow of that strength when the lamps are lit (MeshBuilder.h).
+    bool painted = aColor.a > 0.999;
+    vGlow = (aColor.a > 0.002 && !painted) ? (aColor.a * 255.0 - 1.0) / 253.0 : 0.0;
+    if (uEmissive > 0.5) {
+        vAlbedo = aColor.rgb * (iColor.a < 0.0 ? vec3(1.0) : iColor.rgb);
+        vAlpha = 1.0;
+    } else if (iColor.a < 0.0) {
         vAlbedo = aColor.rgb;
         vAlpha = 1.0;
     } else {
-        vAlbedo = mix(aColor.rgb, iColor.rgb, aColor.a);
+        vAlbedo = painted ? iColor.rgb : aColor.rgb;
         vAlpha = iColor.a;
     }
+    // Metres along the longer of the instance's two ground axes: a line's dashes, a kerb's blocks.
+    float sx = length(iM0.xyz), sz = length(iM2.xyz);
+    vAlong = sx >= sz ? aPos.x * sx : aPos.z * sz;
     gl_Position = uViewProj * w;
 }
 )";
@@ -40,11 +53,18 @@ in vec3 vWorld;
 in vec2 vUv;
 in vec3 vAlbedo;
 in float vAlpha;
+in float vGlow;
+in float vAlong;
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
+uniform vec3 uHorizon;
+uniform vec3 uLampColor;
+uniform float uLampGlow;
+uniform float uWetness;
+uniform float uSnow;
 uniform mat4 uLightViewProj;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowOn;
@@ -55,7 +75,9 @@ uniform float uHasTex;
 uniform vec4 uClipPlane;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform float uGrain;
+uniform float uSurface;
+uniform float uEmissive;
+uniform float uWeathered;
 #ifdef MIRROR_SURFACE
 uniform sampler2D uReflection;
 uniform vec2 uInvViewport;
@@ -64,18 +86,30 @@ uniform float uReflectivity;
 #endif
 out vec4 fragColor;
 
+float tap(vec2 at, float z) { return texture(uShadowMap, vec3(at, z)); }
+
 float shadowAt(vec3 p, vec3 n) {
     vec4 l = uLightViewProj * vec4(p + n * 0.06, 1.0);
     vec3 s = l.xyz / l.w * 0.5 + 0.5;
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     float z = s.z - 0.0012;
-    if (uShadowSoft < 0.5) return texture(uShadowMap, vec3(s.xy, z));
-    // Four filtered taps half a texel apart: a softer edge for the price of four lookups.
-    float sum = texture(uShadowMap, vec3(s.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
-    sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, -0.5) * uShadowTexel, z));
-    sum += texture(uShadowMap, vec3(s.xy + vec2(-0.5, 0.5) * uShadowTexel, z));
-    sum += texture(uShadowMap, vec3(s.xy + vec2(0.5, 0.5) * uShadowTexel, z));
-    return sum * 0.25;
+    vec2 t = uShadowTexel;
+    float sum;
+    if (uShadowSoft < 0.5) {
+        // Four filtered taps 1.5 texels apart: a smooth edge for four lookups where the CPU pays for each.
+        sum = tap(s.xy + vec2(-0.75, -0.75) * t, z) + tap(s.xy + vec2(0.75, -0.75) * t, z) +
+              tap(s.xy + vec2(-0.75, 0.75) * t, z) + tap(s.xy + vec2(0.75, 0.75) * t, z);
+        sum *= 0.25;
+    } else {
+        // Nine filtered taps a texel apart: a soft edge four texels wide.
+        sum = 0.0;
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x) sum += tap(s.xy + vec2(float(x), float(y)) * t, z);
+        sum /= 9.0;
+    }
+    // Fade out towards the map's edge, so that the end of the shadows is never a line.
+    vec2 e = abs(s.xy - 0.5) * 2.0;
+    return mix(sum, 1.0, smoothstep(0.8, 0.98, max(e.x, e.y)));
 }
 
 float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
@@ -83,6 +117,62 @@ float valueNoise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+
+// The surface patterns of MeshBuilder.h's Surface, in world metres; `sheen` grows where the
+// surface is wet or water.
+vec3 surface(int kind, vec3 albedo, vec3 p, vec3 n, inout float sheen) {
+    if (kind == 1) {
+        // Asphalt: fine grain and broad, faint patches.
+        float g = valueNoise(p.xz * 7.0) * 0.7 + valueNoise(p.xz * 0.5) * 0.3;
+        return albedo * (0.93 + 0.1 * g);
+    }
+    if (kind == 2) {
+        // Concrete slabs 4 m across, each of its own tone, the joints between them dark.
+        vec2 q = p.xz * 0.25;
+        vec2 f = abs(fract(q) - 0.5);
+        float d = 0.5 - max(f.x, f.y);
+        float w = fwidth(q.x) + fwidth(q.y);
+        float joint = 1.0 - smoothstep(0.004, 0.004 + w, d);
+        float tone = hash(floor(q)) * 0.07 - 0.035;
+        return albedo * (0.96 + tone + 0.07 * valueNoise(p.xz * 5.0)) * (1.0 - 0.3 * joint);
+    }
+    if (kind == 3) {
+        // Sand: drifts and ripples.
+        float drift = valueNoise(p.xz * 0.3);
+        return albedo * (0.9 + 0.12 * drift + 0.05 * valueNoise(p.xz * 3.0) + 0.03 * sin(p.x * 2.3 + drift * 7.0));
+    }
+    if (kind == 4) {
+        // Turf, mottled.
+        float g = valueNoise(p.xz * 0.6) * 0.6 + valueNoise(p.xz * 4.0) * 0.4;
+        return albedo * vec3(0.88 + 0.26 * g, 0.9 + 0.22 * g, 0.88 + 0.2 * g);
+    }
+    if (kind == 5) {
+        // Water: dark, rippled, taking the sky's colour at a glancing angle.
+        sheen = max(sheen, 0.75);
+        return albedo * (0.85 + 0.2 * valueNoise(p.xz * 0.7 + vec2(0.0, p.x * 0.2)));
+    }
+    if (kind == 6) {
+        // Clipped leaves.
+        float g = valueNoise(vec2(p.x + p.z, p.y) * 2.7) * 0.6 + valueNoise(vec2(p.x - p.z, p.y) * 7.0) * 0.4;
+        return albedo * (0.78 + 0.4 * g);
+    }
+    if (kind == 7) {
+        // Precast panels 3 m long, the joints dark; stains low on the wall.
+        if (abs(n.y) > 0.5) return albedo;
+        float along = abs(n.x) > abs(n.z) ? p.z : p.x;
+        float q = along / 3.0;
+        float d = abs(fract(q) - 0.5);
+        float w = fwidth(q);
+        float joint = smoothstep(0.49 - w, 0.495, d);
+        float stain = valueNoise(vec2(along * 0.8, p.y * 3.0)) * smoothstep(1.2, 0.1, p.y);
+        return albedo * (1.0 - 0.35 * joint) * (1.0 - 0.12 * stain);
+    }
+    if (kind == 9) {
+        // A kerb's blocks, painted and white by turns, 1 m each.
+        return fract(vAlong * 0.5) > 0.5 ? vec3(0.9, 0.9, 0.88) : albedo;
+    }
+    return albedo;
 }
 
 void main() {
@@ -93,6 +183,16 @@ void main() {
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
     vec3 toEye = uEye - vWorld;
     if (dot(n, toEye) < 0.0) n = -n;
+    float fog = clamp(1.0 - exp(-uFogDensity * length(toEye)), 0.0, 1.0);
+    int kind = int(uSurface + 0.5);
+    // A line broken into 1.5 m dashes.
+    if (kind == 8 && fract(vAlong / 3.0 + 0.25) > 0.5) discard;
+    if (uEmissive > 0.5) {
+        // Light: its own colour, unshaded. Light added to the picture (uEmissive 2) fades out in
+        // the fog rather than turning into it.
+        fragColor = uEmissive > 1.5 ? vec4(vAlbedo * (1.0 - fog), 0.0) : vec4(mix(vAlbedo, uFogColor, fog), 1.0);
+        return;
+    }
     vec3 albedo = vAlbedo;
     float alpha = vAlpha;
     if (uHasTex > 0.5) {
@@ -100,23 +200,42 @@ void main() {
         albedo *= t.rgb;
         alpha *= t.a;
     }
-    if (uGrain > 0.5) {
-        // Asphalt: fine grain and broad, faint patches, fixed to the world.
-        float g = valueNoise(vWorld.xz * 7.0) * 0.7 + valueNoise(vWorld.xz * 0.5) * 0.3;
-        albedo *= 0.93 + 0.1 * g;
+    float sheen = 0.0;
+    albedo = surface(kind, albedo, vWorld, n, sheen);
+    if (uWeathered > 0.5) {
+        float up = smoothstep(0.45, 0.85, n.y);
+        if (uSnow > 0.0) {
+            // Snow on everything that faces up; on the ground in drifts.
+            float cover = up;
+            if (kind >= 1 && kind <= 4)
+                cover *= smoothstep(0.45, 0.65, valueNoise(vWorld.xz * 0.4) * 0.7 + valueNoise(vWorld.xz * 2.9) * 0.3);
+            albedo = mix(albedo, vec3(0.93, 0.95, 0.98), cover * uSnow);
+        }
+        if (uWetness > 0.0) {
+            // Rain darkens what faces up and leaves puddles that take the sky.
+            float puddle = smoothstep(0.5, 0.72, valueNoise(vWorld.xz * 0.22));
+            albedo *= mix(1.0, 0.62, uWetness * up);
+            sheen = max(sheen, uWetness * up * (0.3 + 0.6 * puddle));
+        }
     }
     float ndl = max(dot(n, uSunDir), 0.0);
     float sh = uShadowOn > 0.5 ? shadowAt(vWorld, n) : 1.0;
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 c = albedo * (ambient + uSunColor * ndl * sh);
-    vec3 h = normalize(uSunDir + normalize(toEye));
-    c += uSunColor * pow(max(dot(n, h), 0.0), 40.0) * 0.12 * sh;
+    vec3 v = normalize(toEye);
+    vec3 h = normalize(uSunDir + v);
+    c += uSunColor * pow(max(dot(n, h), 0.0), 40.0) * (0.12 + 0.5 * sheen) * sh;
+    if (sheen > 0.0) {
+        float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+        c = mix(c, uHorizon * 0.85, sheen * (0.2 + 0.8 * fresnel));
+    }
+    // Lit lamps and windows shine in the lamps' colour.
+    c = mix(c, uLampColor * 1.15, clamp(vGlow * uLampGlow, 0.0, 1.0));
 #ifdef MIRROR_SURFACE
     vec3 refl = texture(uReflection, (gl_FragCoord.xy - uViewOrigin) * uInvViewport).rgb;
     c = mix(c, refl, uReflectivity);
 #endif
-    float fog = 1.0 - exp(-uFogDensity * length(toEye));
-    c = mix(c, uFogColor, clamp(fog, 0.0, 1.0));
+    c = mix(c, uFogColor, fog);
     fragColor = vec4(c, alpha);
 }
 )";
@@ -149,17 +268,33 @@ inline constexpr const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform float uSunDisc;
+uniform float uStars;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 out vec4 fragColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 void main() {
     vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
     vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
     vec3 c = dir.y > 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, pow(-dir.y, 0.35));
+    // The sun (or the moon) and the glow round it, in its own light's hue.
     float s = max(dot(dir, uSunDir), 0.0);
-    c += vec3(1.0, 0.93, 0.78) * (pow(s, 900.0) * 1.4 + pow(s, 10.0) * 0.16);
+    vec3 tint = uSunColor / max(max(uSunColor.r, uSunColor.g), max(uSunColor.b, 0.001));
+    c += mix(vec3(1.0, 0.93, 0.78), tint, 0.6) * (pow(s, 900.0) * 1.4 + pow(s, 10.0) * 0.16) * uSunDisc;
+    if (uStars > 0.0 && dir.y > 0.03) {
+        vec2 g = dir.xz / (dir.y + 0.35) * 80.0;
+        vec2 cell = floor(g);
+        float h = hash(cell);
+        if (h > 0.975) {
+            vec2 at = vec2(hash(cell + 1.7), hash(cell + 3.1)) * 0.6 + 0.2;
+            float d = length(fract(g) - at);
+            c += vec3(0.95, 0.95, 1.0) * uStars * smoothstep(0.14, 0.0, d) * smoothstep(0.03, 0.25, dir.y);
+        }
+    }
     fragColor = vec4(c, 1.0);
 }
 )";
