@@ -1,17 +1,27 @@
 // A rendered frame of a parking lot with 300 barriers at 1280 x 720 against a frame that only
-// clears and presents, in one run (SDL's offscreen driver: Mesa's software GL on the CPU). Each
-// frame ends with glFinish, so the time is the whole frame's work, not just its submission.
+// clears and presents, in one run (SDL's offscreen driver: Mesa's software GL on the CPU); and the
+// start of real levels as a player sees them (the gameplay scene of each, in its look, the car on
+// its spawn, the driving interface over it). Each frame ends with glFinish, so the time is the
+// whole frame's work, not just its submission.
+#include "bridges/VehicleBridge.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/DesktopPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/ui/EventSystem.h"
+#include "game/GameTypes.h"
+#include "game/state/GameState.h"
+#include "sdk/SdkConfig.h"
+#include "sdk/SdkRuntime.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -23,6 +33,54 @@ struct Run {
     std::unique_ptr<DesktopPlatform> platform;
     double clock = 0;
 };
+
+// A window over `r`'s engine: hidden, no sound, frames paced by the benchmark's own clock.
+bool openWindow(Run& r, bool shadows) {
+    DesktopOptions o;
+    o.hidden = true;
+    if (const char* w = std::getenv("KB_BENCH_WIDTH")) {
+        o.width = std::atoi(w);
+        o.height = o.width * 9 / 16;
+    }
+    o.audio = false;
+    o.vsync = false;
+    o.paced = false;
+    o.shadows = shadows;
+    o.clock = [p = &r] { return p->clock; };
+    std::string error;
+    r.platform = DesktopPlatform::create(*r.engine, o, error);
+    if (!r.platform) {
+        std::fprintf(stderr, "no GL window: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The game on the repository's content, as the executable plays it: physics, the SDK stand-ins
+// with no fill (no ad covers the lot), the vehicle bridge; the splash, then `level` with the
+// first car on its spawn.
+std::unique_ptr<Run> openLevel(int level) {
+    auto r = std::make_unique<Run>();
+    game::registerGameplayTypes();
+    EngineConfig cfg;
+    cfg.headless = false;
+    cfg.contentDir = KB_BENCH_CONTENT_DIR;
+    r->engine = std::make_unique<Engine>(cfg);
+    Engine& e = *r->engine;
+    installPhysics(e);
+    sdk::SdkConfig sc;
+    sc.adFill = sdk::FillMode::None;
+    sdk::installSdk(e, sc);
+    if (!openWindow(*r, true)) return nullptr;
+    installVehicleBridge(e);
+    e.loadSceneNow(std::string(state::kSplash));
+    e.step();
+    e.prefs().setInt(state::kLevel, level);
+    e.prefs().setInt(state::kCar, 0);
+    e.prefs().setInt(state::kRespawn, state::kRespawnPlaced);
+    if (!e.loadSceneNow(*state::SceneForLevel(level))) return nullptr;
+    return r;
+}
 
 std::unique_ptr<Run> open(bool lot, bool shadows = true) {
     auto r = std::make_unique<Run>();
@@ -48,30 +106,14 @@ std::unique_ptr<Run> open(bool lot, bool shadows = true) {
         GameObject* car = r->engine->createObject("Car");
         car->add<MeshRenderer>()->mesh = "car2";
     }
-    DesktopOptions o;
-    o.hidden = true;
-    if (const char* w = std::getenv("KB_BENCH_WIDTH")) {
-        o.width = std::atoi(w);
-        o.height = o.width * 9 / 16;
-    }
-    o.audio = false;
-    o.vsync = false;
-    o.paced = false;
-    o.shadows = shadows;
-    o.clock = [p = r.get()] { return p->clock; };
-    std::string error;
-    r->platform = DesktopPlatform::create(*r->engine, o, error);
-    if (!r->platform) {
-        std::fprintf(stderr, "no GL window: %s\n", error.c_str());
-        return nullptr;
-    }
+    if (!openWindow(*r, shadows)) return nullptr;
     return r;
 }
 
 double g_clearSeconds = 0, g_lotSeconds = 0;
+std::map<int, double> g_levelSeconds;
 
-void frames(benchmark::State& state, bool lot, bool shadows = true) {
-    auto r = open(lot, shadows);
+void measure(benchmark::State& state, std::unique_ptr<Run> r) {
     if (!r) {
         state.SkipWithError("no GL window");
         return;
@@ -95,6 +137,8 @@ void frames(benchmark::State& state, bool lot, bool shadows = true) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 
+void frames(benchmark::State& state, bool lot, bool shadows = true) { measure(state, open(lot, shadows)); }
+
 void BM_ClearAndPresent(benchmark::State& state) { frames(state, false); }
 void BM_ParkingLot300Barriers(benchmark::State& state) { frames(state, true); }
 
@@ -103,6 +147,11 @@ BENCHMARK(BM_ParkingLot300Barriers)->Unit(benchmark::kMillisecond)->UseRealTime(
 // The same lot without the shadow map, to see what the shadows cost.
 void BM_ParkingLot300BarriersNoShadows(benchmark::State& state) { frames(state, true, false); }
 BENCHMARK(BM_ParkingLot300BarriersNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The first frames of levels as a player meets them: the first level, and three later ones in three
+// scenes (the hairpins at dusk, the slalom marathon at noon, the last level at night). The car
+// stands on its spawn, so each frame draws the same.
+void BM_LevelStart(benchmark::State& state) { measure(state, openLevel(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_LevelStart)->Arg(1)->Arg(40)->Arg(55)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Collects the mean real time per frame of each benchmark for the ratio printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -112,6 +161,8 @@ public:
             double perFrame = r.GetAdjustedRealTime() / 1000.0; // ms to s
             if (r.benchmark_name().find("ClearAndPresent") != std::string::npos) g_clearSeconds = perFrame;
             if (r.benchmark_name().find("ParkingLot300Barriers/") != std::string::npos) g_lotSeconds = perFrame;
+            if (auto at = r.benchmark_name().find("LevelStart/"); at != std::string::npos)
+                g_levelSeconds[std::atoi(r.benchmark_name().c_str() + at + 11)] = perFrame;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -130,6 +181,10 @@ int main(int argc, char** argv) {
     if (g_clearSeconds > 0 && g_lotSeconds > 0)
         std::printf("300-barrier frame / clear-and-present frame: %.2f (%.3f ms / %.3f ms)\n", g_lotSeconds / g_clearSeconds,
                     g_lotSeconds * 1000, g_clearSeconds * 1000);
+    for (const auto& [level, seconds] : g_levelSeconds)
+        if (g_clearSeconds > 0)
+            std::printf("level %d's first frames / clear-and-present frame: %.2f (%.3f ms / %.3f ms)\n", level, seconds / g_clearSeconds,
+                        seconds * 1000, g_clearSeconds * 1000);
     benchmark::Shutdown();
     return 0;
 }
