@@ -55,6 +55,9 @@ struct MeshData {
     // Takes the scene's weather (snow on what faces up, a wet sheen): the lot and its
     // surroundings, not the cars or the things to pick up.
     bool weathered = false;
+    // Far off (the skyline, the ground out to the horizon): beyond every shadow and too far for
+    // fine patterns, so it is drawn without them.
+    bool distant = false;
     size_t triangleCount() const { return vertices.size() / 3; }
 };
 

@@ -22,7 +22,9 @@
 //                 y = 0 (scale it out to the horizon)
 //   "skyline_city", "skyline_suburb", "skyline_park", "skyline_pines", "skyline_desert",
 //   "skyline_harbour", "skyline_industry": what stands round a lot, on and beyond a circle of
-//                 kSkylineRadius about the origin, leaving the middle open
+//                 kSkylineRadius about the origin, leaving the middle open; each in
+//                 kSkylineSectors meshes "<name>_0".. "<name>_7", one for each eighth of the
+//                 circle clockwise from +z, so what is behind the camera is not drawn
 //   "coin"        gold coin 0.8 m across with a raised rim and a star, standing upright facing z, centred
 //   "carglow"     a 1 x 1 light facing -z, drawn in the renderer's colour (brake and reversing
 //                 lights); "carhalo" the soft glow round such a light, added to what is behind it
@@ -75,6 +77,7 @@ inline constexpr std::array<const char*, 4> kWheelNames = {"wheelFL", "wheelFR",
 // The skyline rings stand on and beyond a circle of this radius (metres, at scale 1) about their
 // origin; inside it they leave the ground open for a lot.
 inline constexpr float kSkylineRadius = 100.0f;
+inline constexpr size_t kSkylineSectors = 8;
 
 // "car0".."car4"; null for any other name.
 const CarGeometry* carGeometry(std::string_view meshName);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kb {
 
@@ -71,6 +73,22 @@ void conifer(MeshBuilder& b, Vec3 at, float size, Paint needles) {
     frustum(b, {at.x, at.y + 0.8f * size, at.z}, 1.6f * size, 0, 2.4f * size, 7);
     frustum(b, {at.x, at.y + 2.0f * size, at.z}, 1.25f * size, 0, 2.3f * size, 7);
     frustum(b, {at.x, at.y + 3.2f * size, at.z}, 0.9f * size, 0, 2.2f * size, 7);
+}
+
+// Trees far off, in few facets: a trunk without ends, one canopy; cones without bases.
+void farBroadleaf(MeshBuilder& b, Vec3 at, float size, Paint canopy) {
+    b.fixed(0.36f, 0.25f, 0.16f);
+    b.cylinder({at.x, at.y + 1.3f * size, at.z}, 'y', 0.16f * size, 0.11f * size, 1.3f * size, 4, false);
+    b.setPaint(canopy);
+    ellipsoid(b, {at.x, at.y + 3.7f * size, at.z}, 1.7f * size, 1.6f * size, 1.7f * size, 3, 6);
+}
+
+void farConifer(MeshBuilder& b, Vec3 at, float size, Paint needles) {
+    b.fixed(0.33f, 0.23f, 0.15f);
+    b.cylinder({at.x, at.y + 0.5f * size, at.z}, 'y', 0.16f * size, 0.12f * size, 0.5f * size, 4, false);
+    b.setPaint(needles);
+    b.cylinder({at.x, at.y + 2.1f * size, at.z}, 'y', 1.6f * size, 0, 1.3f * size, 6, false);
+    b.cylinder({at.x, at.y + 3.9f * size, at.z}, 'y', 1.1f * size, 0, 1.5f * size, 6, false);
 }
 
 // A flat leaf seen from both sides.
@@ -160,11 +178,12 @@ void house(MeshBuilder& b, float radius, float angle, float width, float depth, 
     windows(b, radius, angle, {width, wallH + 0.6f, depth}, 2.6f, 2.6f, 0.7f, d);
 }
 
-MeshData finish(MeshBuilder& b, Surface surface = Surface::Plain, bool flat = false) {
+MeshData finish(MeshBuilder& b, Surface surface = Surface::Plain, bool flat = false, bool distant = false) {
     MeshData m = b.build();
     m.surface = surface;
     m.flat = flat;
     m.weathered = true;
+    m.distant = distant;
     return m;
 }
 
@@ -265,8 +284,8 @@ MeshData container() {
     MeshBuilder b;
     b.painted(0.7f, 0.3f, 0.2f);
     b.box({-2.95f, 0.05f, -1.46f}, {2.95f, 2.55f, 1.46f});
-    for (int i = 0; i < 19; ++i) {
-        float x = -2.7f + 0.3f * static_cast<float>(i);
+    for (int i = 0; i < 10; ++i) {
+        float x = -2.56f + 0.57f * static_cast<float>(i);
         b.box({x - 0.07f, 0.1f, -1.5f}, {x + 0.07f, 2.5f, -1.46f});
         b.box({x - 0.07f, 0.1f, 1.46f}, {x + 0.07f, 2.5f, 1.5f});
     }
@@ -283,7 +302,7 @@ MeshData farGround(Surface surface) {
     MeshBuilder b;
     b.painted(0.4f, 0.5f, 0.3f);
     b.disc({0, 0, 0}, 1, 64);
-    return finish(b, surface, true);
+    return finish(b, surface, true, true);
 }
 
 MeshData lotGround(Surface surface, Rgb colour) {
@@ -330,9 +349,9 @@ MeshData skylineCity() {
     // Street trees in front of the buildings.
     for (int i = 0; i < 36; ++i) {
         float a = (static_cast<float>(i) + d.in(0, 0.5f)) * 2 * kPi / 36;
-        broadleaf(b, polar(R - 4, a), d.in(0.9f, 1.2f), {0.3f, 0.5f, 0.26f, false}, d);
+        farBroadleaf(b, polar(R - 4, a), d.in(0.9f, 1.2f), {0.3f, 0.5f, 0.26f, false});
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData skylineSuburb() {
@@ -348,48 +367,48 @@ MeshData skylineSuburb() {
               walls[static_cast<int>(d.in(0, 4.99f))], roofs[static_cast<int>(d.in(0, 2.99f))], d);
         a += (w + d.in(5, 10)) / R;
     }
-    for (int row = 0; row < 3; ++row) {
-        int n = row == 0 ? 40 : 56;
-        float radius = row == 0 ? R - 2 : R + 26 + 12 * static_cast<float>(row);
+    for (int row = 0; row < 2; ++row) {
+        int n = row == 0 ? 40 : 60;
+        float radius = row == 0 ? R - 2 : R + 34;
         for (int i = 0; i < n; ++i) {
             float at = (static_cast<float>(i) + d.in(0, 0.7f)) * 2 * kPi / static_cast<float>(n);
             Paint canopy = d.chance(0.6f) ? Paint{0.3f, 0.55f, 0.25f, true} : Paint{0.22f, 0.42f, 0.2f, false};
-            if (row > 0 && d.chance(0.3f)) conifer(b, polar(radius + d.in(-4, 4), at), d.in(1.1f, 1.8f), {0.16f, 0.34f, 0.2f, false});
-            else broadleaf(b, polar(radius + d.in(-3, 3), at), row == 0 ? d.in(0.9f, 1.2f) : d.in(1.3f, 2.1f), canopy, d);
+            if (row > 0 && d.chance(0.3f)) farConifer(b, polar(radius + d.in(-4, 4), at), d.in(1.1f, 1.8f), {0.16f, 0.34f, 0.2f, false});
+            else farBroadleaf(b, polar(radius + d.in(-3, 3), at), row == 0 ? d.in(0.9f, 1.2f) : d.in(1.3f, 2.1f), canopy);
         }
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData skylinePark() {
     MeshBuilder b;
     Dice d{33};
     const float R = kSkylineRadius;
-    for (int row = 0; row < 4; ++row) {
-        int n = 44 + 10 * row;
-        float radius = R + 10 * static_cast<float>(row);
+    for (int row = 0; row < 3; ++row) {
+        int n = 44 + 8 * row;
+        float radius = R + 12 * static_cast<float>(row);
         for (int i = 0; i < n; ++i) {
             float at = (static_cast<float>(i) + d.in(0, 0.8f)) * 2 * kPi / static_cast<float>(n);
             float u = d.next();
             Paint canopy = u < 0.65f ? Paint{0.3f, 0.55f, 0.25f, true}
                                      : (u < 0.82f ? Paint{0.86f, 0.7f, 0.24f, false} : Paint{0.2f, 0.36f, 0.2f, false});
-            if (u > 0.92f) conifer(b, polar(radius + d.in(-3, 3), at), d.in(1.2f, 1.9f), {0.15f, 0.32f, 0.2f, false});
-            else broadleaf(b, polar(radius + d.in(-3, 3), at), d.in(1.2f, 2.2f), canopy, d);
+            if (u > 0.92f) farConifer(b, polar(radius + d.in(-3, 3), at), d.in(1.2f, 1.9f), {0.15f, 0.32f, 0.2f, false});
+            else farBroadleaf(b, polar(radius + d.in(-3, 3), at), d.in(1.2f, 2.2f) * (1 + 0.15f * static_cast<float>(row)), canopy);
         }
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData skylinePines() {
     MeshBuilder b;
     Dice d{45};
     const float R = kSkylineRadius;
-    for (int row = 0; row < 4; ++row) {
-        int n = 50 + 12 * row;
-        float radius = R + 9 * static_cast<float>(row);
+    for (int row = 0; row < 3; ++row) {
+        int n = 50 + 10 * row;
+        float radius = R + 11 * static_cast<float>(row);
         for (int i = 0; i < n; ++i) {
             float at = (static_cast<float>(i) + d.in(0, 0.8f)) * 2 * kPi / static_cast<float>(n);
-            conifer(b, polar(radius + d.in(-3, 3), at), d.in(1.3f, 2.4f), {0.16f, 0.36f, 0.22f, true});
+            farConifer(b, polar(radius + d.in(-3, 3), at), d.in(1.3f, 2.4f) * (1 + 0.15f * static_cast<float>(row)), {0.16f, 0.36f, 0.22f, true});
         }
     }
     // Mountains far off, snow on their tops.
@@ -404,7 +423,7 @@ MeshData skylinePines() {
         frustum(b, {c.x, c.y + h * snowAt, c.z}, base * (1 - snowAt), 0, h * (1 - snowAt), 6);
         a += base * d.in(0.9f, 1.4f) / r;
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData skylineDesert() {
@@ -432,7 +451,7 @@ MeshData skylineDesert() {
         float at = d.in(0, 2 * kPi);
         palmTree(b, polar(R - 4 + d.in(0, 6), at), d.in(0.9f, 1.3f), {0.34f, 0.55f, 0.22f, false}, d.chance(0.5f) ? 1.0f : -1.0f);
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData skylineHarbour() {
@@ -489,7 +508,7 @@ MeshData skylineHarbour() {
         fixedColour(b, boxes[static_cast<int>(d.in(0, 6.99f))]);
         b.yawedBox(polar(quay + 60, at, 7) + along * (-40 + 7.5f * static_cast<float>(k)), {6.2f, 2.5f * d.in(1, 3), 16}, at * 180 / kPi);
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData skylineIndustry() {
@@ -540,7 +559,7 @@ MeshData skylineIndustry() {
         }
         a += (w + d.in(6, 16)) / R;
     }
-    return finish(b);
+    return finish(b, Surface::Plain, false, true);
 }
 
 MeshData coin() {
@@ -601,6 +620,35 @@ MeshData carHalo() {
 
 } // namespace
 
+// A ring cut into kSkylineSectors meshes by the angle of each triangle's middle, so that the
+// renderer can leave out the ones behind the camera.
+void putSectors(const std::function<void(const char*, MeshData)>& put, const std::string& name, const MeshData& ring) {
+    std::vector<MeshData> out(kSkylineSectors);
+    for (size_t k = 0; k < kSkylineSectors; ++k) {
+        out[k] = ring;
+        out[k].vertices.clear();
+    }
+    for (size_t i = 0; i + 2 < ring.vertices.size(); i += 3) {
+        const MeshVertex* v = &ring.vertices[i];
+        float x = (v[0].x + v[1].x + v[2].x) / 3, z = (v[0].z + v[1].z + v[2].z) / 3;
+        float a = std::atan2(x, z); // 0 along +z, growing towards +x
+        if (a < 0) a += 2 * kPi;
+        size_t k = std::min(kSkylineSectors - 1, static_cast<size_t>(a / (2 * kPi) * static_cast<float>(kSkylineSectors)));
+        out[k].vertices.insert(out[k].vertices.end(), v, v + 3);
+    }
+    for (size_t k = 0; k < kSkylineSectors; ++k) {
+        MeshData& m = out[k];
+        if (!m.vertices.empty()) {
+            m.boundsMin = m.boundsMax = {m.vertices[0].x, m.vertices[0].y, m.vertices[0].z};
+            for (const MeshVertex& v : m.vertices) {
+                m.boundsMin = {std::min(m.boundsMin.x, v.x), std::min(m.boundsMin.y, v.y), std::min(m.boundsMin.z, v.z)};
+                m.boundsMax = {std::max(m.boundsMax.x, v.x), std::max(m.boundsMax.y, v.y), std::max(m.boundsMax.z, v.z)};
+            }
+        }
+        put((name + "_" + std::to_string(k)).c_str(), std::move(m));
+    }
+}
+
 void buildSceneryMeshes(const std::function<void(const char*, MeshData)>& put) {
     put("wall", wall());
     put("sandstonewall", sandstoneWall());
@@ -623,13 +671,13 @@ void buildSceneryMeshes(const std::function<void(const char*, MeshData)>& put) {
     put("snowfield", farGround(Surface::Plain));
     put("yard", farGround(Surface::Concrete));
     put("water", farGround(Surface::Water));
-    put("skyline_city", skylineCity());
-    put("skyline_suburb", skylineSuburb());
-    put("skyline_park", skylinePark());
-    put("skyline_pines", skylinePines());
-    put("skyline_desert", skylineDesert());
-    put("skyline_harbour", skylineHarbour());
-    put("skyline_industry", skylineIndustry());
+    putSectors(put, "skyline_city", skylineCity());
+    putSectors(put, "skyline_suburb", skylineSuburb());
+    putSectors(put, "skyline_park", skylinePark());
+    putSectors(put, "skyline_pines", skylinePines());
+    putSectors(put, "skyline_desert", skylineDesert());
+    putSectors(put, "skyline_harbour", skylineHarbour());
+    putSectors(put, "skyline_industry", skylineIndustry());
     put("coin", coin());
     put("carglow", carGlow());
     put("carhalo", carHalo());

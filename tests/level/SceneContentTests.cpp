@@ -177,7 +177,7 @@ std::string lightOf(const GameObject& level) {
 std::string skylineOf(const GameObject& level) {
     const GameObject* around = level.findChild("Surroundings");
     const GameObject* skyline = around ? around->findChild("Skyline") : nullptr;
-    const MeshRenderer* r = skyline ? skyline->get<MeshRenderer>() : nullptr;
+    const MeshRenderer* r = skyline && skyline->childCount() > 0 ? skyline->child(0)->get<MeshRenderer>() : nullptr;
     return r ? r->mesh + " at " + std::to_string(skyline->transform().localPosition().y) : "";
 }
 

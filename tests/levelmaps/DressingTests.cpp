@@ -183,7 +183,8 @@ TEST_P(EveryLook, TheFarGroundReachesTheHorizonAndTheSkylineStandsClearOfTheLot)
     json level = LevelSceneGenerator::describe(map, look());
     std::vector<Node> all = nodes(level);
     const float corner = std::hypot(course.maxX - course.minX, course.maxZ - course.minZ) / 2;
-    bool far = false, skyline = false;
+    bool far = false;
+    std::set<std::string> sectors;
     for (const Node& n : all) {
         if (n.group != "Surroundings" || !n.has("MeshRenderer")) continue;
         const json& fields = n.component("MeshRenderer")->at("fields");
@@ -193,13 +194,16 @@ TEST_P(EveryLook, TheFarGroundReachesTheHorizonAndTheSkylineStandsClearOfTheLot)
             far = true;
             EXPECT_LT(n.origin().y, 0) << "under the lot's ground";
             EXPECT_GT(radius, 1000) << "past the camera's far plane";
-        } else if (n.path == "/Surroundings/Skyline") {
-            skyline = true;
+        } else if (n.path.rfind("/Surroundings/Skyline/", 0) == 0) {
+            std::string mesh = fields.value("mesh", "");
+            EXPECT_EQ(mesh, std::string(look().skyline) + "_" + std::to_string(sectors.size()));
+            EXPECT_NE(MeshLibrary::find(mesh), nullptr) << mesh;
+            sectors.insert(mesh);
             EXPECT_GT(radius * kSkylineRadius * 0.9f, corner + 10) << "the skyline's nearest things stand clear of the lot's corners";
         }
     }
     EXPECT_TRUE(far);
-    EXPECT_TRUE(skyline);
+    EXPECT_EQ(sectors.size(), kSkylineSectors) << "the whole ring, in its eighths";
 }
 
 TEST_P(EveryLook, BringsItsLightWithTheLevel) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace kb {
 
@@ -70,6 +71,37 @@ struct Lighting {
     }
 };
 
+// What a scene program is built for; its bits make a program of their own.
+enum SceneVariant : unsigned {
+    kClipped = 1,       // the mirror's view: cuts away what is below the mirror (and draws broken lines)
+    kMirrorSurface = 2, // a mirror's own surface, the reflection blended in
+    kBrokenLines = 4,   // lines broken into dashes: the only plain programs that discard
+    kDistant = 8,       // the skyline and the far ground: no shadows, no fine patterns
+    kWeather = 16,      // snow and rain, for a look that has them
+};
+
+// The terms of each Surface's pattern (kSceneFragment's surface()): noise (fine frequency per metre
+// and amount, broad frequency and amount), marks (slab joints, panel joints, painted blocks, slab
+// tones), finish (noise on upright faces, green in the noise, sheen).
+struct SurfaceTerms {
+    float pattern[4], marks[4], finish[4];
+};
+const SurfaceTerms& termsOf(Surface s) {
+    static const SurfaceTerms kPlain{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    static const std::map<Surface, SurfaceTerms> kSurfaces = {
+        {Surface::Asphalt, {{7, 0.035f, 0.5f, 0.03f}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+        {Surface::Concrete, {{5, 0.035f, 0.6f, 0.03f}, {0.3f, 0, 0, 0.035f}, {0, 0, 0, 0}}},
+        {Surface::Sand, {{3, 0.03f, 0.3f, 0.07f}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+        {Surface::Grass, {{0.9f, 0.12f, 0.15f, 0.08f}, {0, 0, 0, 0}, {0, 1, 0, 0}}},
+        {Surface::Water, {{0.7f, 0.08f, 0.1f, 0.05f}, {0, 0, 0, 0}, {0, 0, 0.75f, 0}}},
+        {Surface::Leaves, {{7, 0.12f, 2.7f, 0.12f}, {0, 0, 0, 0}, {1, 0, 0, 0}}},
+        {Surface::Panels, {{3, 0.02f, 0.8f, 0.03f}, {0, 0.35f, 0, 0}, {1, 0, 0, 0}}},
+        {Surface::Bands, {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}}},
+    };
+    auto it = kSurfaces.find(s);
+    return it == kSurfaces.end() ? kPlain : it->second;
+}
+
 // The shadow map covers this far round the point the camera looks at: the nearer, the finer its
 // texels. Beyond it shadows fade out rather than stop at an edge.
 constexpr float kShadowReach = 30.0f;
@@ -81,7 +113,12 @@ struct GlRenderer::Impl {
     GlRendererOptions options;
     bool alive = true;
     bool softShadows = true;
-    gl::Program scene, clippedScene, mirrorSurface, shadow, sky;
+    // The scene's programs, by what each is built for (kSceneVariants); all but the plain one are
+    // made when first needed, since each costs a compile and most scenes need only a few.
+    std::map<unsigned, std::unique_ptr<gl::Program>> scenePrograms;
+    std::set<unsigned> failedPrograms;
+    std::string shaderHeader;
+    gl::Program shadow, sky;
     gl::TextureCache textures;
     gl::Ui ui;
     std::map<const MeshData*, GpuMesh> meshes;
@@ -104,6 +141,9 @@ struct GlRenderer::Impl {
     bool ensureMirrorTarget(int w, int h);
     void drawBatch(const GpuMesh& m, size_t offsetBytes, size_t count, RenderStats& stats);
     void setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool shadows);
+    // The scene program for `variant` (a set of kSceneVariants' bits): the plain one if it will not build.
+    gl::Program& sceneProgram(unsigned variant);
+    unsigned variantOf(const DrawBatch& b, bool clipped) const;
     void drawSky(const Mat4& viewProj, RenderStats& stats);
     // Which batches a scene pass draws.
     enum class Layer { Opaque, Transparent, Added };
@@ -129,21 +169,21 @@ struct GlRenderer::Impl {
 };
 
 bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
-    std::string header = gl::shaderHeader(api);
-    if (!scene.build(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) return false;
-    if (!clippedScene.build(api, header + "#define CLIP_PLANE 1\n", gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error))
-        return false;
-    if (!mirrorSurface.build(api, header + "#define MIRROR_SURFACE 1\n", gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error))
-        return false;
+    bool software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
+                    api.renderer.find("SwiftShader") != std::string::npos;
+    // Nine filtered taps on a GPU; one (itself a 2 x 2 filter) where the CPU pays for each. Chosen
+    // when the programs are built: software GL runs both sides of a branch, even one on a uniform.
+    softShadows = !software;
+    std::string header = gl::shaderHeader(api) + (softShadows ? "#define SOFT_SHADOWS 1\n" : "");
+    shaderHeader = header;
+    auto plain = std::make_unique<gl::Program>();
+    if (!plain->build(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) return false;
+    scenePrograms[0] = std::move(plain);
     if (!shadow.build(api, header, gl::shaders::kShadowVertex, gl::shaders::kShadowFragment, error)) return false;
     if (!sky.build(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, error)) return false;
     textures.init(api);
     if (!ui.init(engine, api, textures, error)) return false;
-    bool software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
-                    api.renderer.find("SwiftShader") != std::string::npos;
     if (options.shadowMapSize <= 0) options.shadowMapSize = software ? 1024 : 2048;
-    // Nine filtered taps on a GPU; four (each itself a 2 x 2 filter) where the CPU pays for each.
-    softShadows = !software;
     api.GenBuffers(1, &instanceVbo);
     api.GenVertexArrays(1, &emptyVao);
     if (options.shadows) {
@@ -176,9 +216,7 @@ void GlRenderer::Impl::release() {
     textures.release(alive);
     ui.release(alive);
     if (!alive) {
-        scene.abandon();
-        clippedScene.abandon();
-        mirrorSurface.abandon();
+        for (auto& [variant, program] : scenePrograms) program->abandon();
         shadow.abandon();
         sky.abandon();
         meshes.clear();
@@ -325,8 +363,9 @@ void GlRenderer::Impl::setSceneUniforms(gl::Program& p, const Mat4& viewProj, Ve
     api.Uniform1f(p.uniform("uFogDensity"), L.fogDensity);
     api.Uniform1i(p.uniform("uTex"), 0);
     api.Uniform1i(p.uniform("uShadowMap"), 1);
-    api.Uniform1f(p.uniform("uShadowSoft"), softShadows ? 1.0f : 0.0f);
-    api.Uniform1f(p.uniform("uSurface"), 0.0f);
+    api.Uniform1f(p.uniform("uShadowReach"), kShadowReach * 1.6f);
+    for (const char* terms : {"uPattern", "uMarks", "uFinish"}) api.Uniform4f(p.uniform(terms), 0, 0, 0, 0);
+    api.Uniform1f(p.uniform("uDashed"), 0.0f);
     api.Uniform1f(p.uniform("uEmissive"), 0.0f);
     api.Uniform1f(p.uniform("uWeathered"), 0.0f);
     api.ActiveTexture(GL_TEXTURE1);
@@ -361,20 +400,59 @@ void GlRenderer::Impl::drawSky(const Mat4& viewProj, RenderStats& stats) {
     ++stats.drawCalls;
 }
 
+gl::Program& GlRenderer::Impl::sceneProgram(unsigned variant) {
+    auto it = scenePrograms.find(variant);
+    if (it != scenePrograms.end()) return *it->second;
+    if (failedPrograms.count(variant)) return *scenePrograms.at(0);
+    std::string defines;
+    if (variant & kClipped) defines += "#define CLIP_PLANE 1\n#define BROKEN_LINES 1\n";
+    if (variant & kMirrorSurface) defines += "#define MIRROR_SURFACE 1\n";
+    if (variant & kBrokenLines) defines += "#define BROKEN_LINES 1\n";
+    if (variant & kDistant) defines += "#define DISTANT 1\n";
+    if (variant & kWeather) defines += "#define WEATHER 1\n";
+    auto program = std::make_unique<gl::Program>();
+    std::string error;
+    if (!program->build(api, shaderHeader + defines, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) {
+        // Said once: the plain program stands in for this variant from now on.
+        logError("a scene program did not build (" + error + "); the plain one draws in its place");
+        failedPrograms.insert(variant);
+        return *scenePrograms.at(0);
+    }
+    return *(scenePrograms[variant] = std::move(program));
+}
+
+unsigned GlRenderer::Impl::variantOf(const DrawBatch& b, bool clipped) const {
+    unsigned v = clipped ? static_cast<unsigned>(kClipped) : 0u;
+    if (b.mesh->distant) v |= kDistant;
+    else if (b.mesh->weathered && (light.snow > 0 || light.wetness > 0)) v |= kWeather;
+    if (!clipped && b.mesh->surface == Surface::Dashes) v |= kBrokenLines;
+    return v;
+}
+
 void GlRenderer::Impl::drawScenePass(const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, Layer layer,
                                      const PassList& pass, RenderStats& stats, int* sceneCalls) {
     bool clipped = clip[0] != 0 || clip[1] != 0 || clip[2] != 0 || clip[3] != 0;
-    gl::Program& prog = clipped ? clippedScene : scene;
-    setSceneUniforms(prog, viewProj, eye, clip, fog, options.shadows);
+    // In the batches' order (flat things last), the program changing where the batches ask for another.
+    gl::Program* prog = nullptr;
+    unsigned current = ~0u;
     for (size_t i = 0; i < frame.batches.size(); ++i) {
         const DrawBatch& b = frame.batches[i];
         Layer of = b.additive() ? Layer::Added : (b.transparent ? Layer::Transparent : Layer::Opaque);
         if (of != layer || pass.count[i] == 0) continue;
+        if (unsigned v = variantOf(b, clipped); v != current) {
+            current = v;
+            prog = &sceneProgram(v);
+            setSceneUniforms(*prog, viewProj, eye, clip, fog, options.shadows);
+        }
         GLuint tex = b.texture ? textures.get(*b.texture) : 0;
-        api.Uniform1f(prog.uniform("uHasTex"), tex ? 1.0f : 0.0f);
-        api.Uniform1f(prog.uniform("uSurface"), static_cast<float>(b.mesh->surface));
-        api.Uniform1f(prog.uniform("uEmissive"), b.mesh->emissive ? (b.additive() ? 2.0f : 1.0f) : 0.0f);
-        api.Uniform1f(prog.uniform("uWeathered"), b.mesh->weathered ? 1.0f : 0.0f);
+        api.Uniform1f(prog->uniform("uHasTex"), tex ? 1.0f : 0.0f);
+        const SurfaceTerms& terms = termsOf(b.mesh->surface);
+        api.Uniform4f(prog->uniform("uPattern"), terms.pattern[0], terms.pattern[1], terms.pattern[2], terms.pattern[3]);
+        api.Uniform4f(prog->uniform("uMarks"), terms.marks[0], terms.marks[1], terms.marks[2], terms.marks[3]);
+        api.Uniform4f(prog->uniform("uFinish"), terms.finish[0], terms.finish[1], terms.finish[2], terms.finish[3]);
+        api.Uniform1f(prog->uniform("uDashed"), b.mesh->surface == Surface::Dashes ? 1.0f : 0.0f);
+        api.Uniform1f(prog->uniform("uEmissive"), b.mesh->emissive ? (b.additive() ? 2.0f : 1.0f) : 0.0f);
+        api.Uniform1f(prog->uniform("uWeathered"), b.mesh->weathered ? 1.0f : 0.0f);
         api.ActiveTexture(GL_TEXTURE0);
         api.BindTexture(GL_TEXTURE_2D, tex ? tex : textures.white());
         int before = stats.drawCalls;
@@ -622,7 +700,7 @@ void GlRenderer::Impl::mirrorSurfacePass(FrameContext& fc) {
     const auto& mirrors = fc.frame.mirrors;
     if (mirrors.empty()) return;
     RenderStats& st = fc.stats;
-    gl::Program& p = fc.mirrorReady ? mirrorSurface : scene;
+    gl::Program& p = sceneProgram(fc.mirrorReady ? static_cast<unsigned>(kMirrorSurface) : 0u);
     setSceneUniforms(p, fc.viewProj, fc.frame.eye, kNoClip, fc.fog, options.shadows);
     api.Uniform1f(p.uniform("uHasTex"), 0.0f);
     api.BindTexture(GL_TEXTURE_2D, textures.white());
@@ -640,7 +718,7 @@ void GlRenderer::Impl::mirrorSurfacePass(FrameContext& fc) {
         drawBatch(mesh(mirrors[i].mesh), mirrorOffset + i * sizeof(InstanceData), 1, st);
         st.sceneDrawCalls += st.drawCalls - before;
         // Further mirrors are drawn plain: one reflection a frame.
-        if (i == 0 && fc.mirrorReady) scene.use();
+        if (i == 0 && fc.mirrorReady) sceneProgram(0).use();
     }
 }
 

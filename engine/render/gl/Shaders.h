@@ -69,13 +69,12 @@ uniform mat4 uLightViewProj;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowOn;
 uniform vec2 uShadowTexel;
-uniform float uShadowSoft;
+uniform float uShadowReach;
 uniform sampler2D uTex;
 uniform float uHasTex;
 uniform vec4 uClipPlane;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform float uSurface;
 uniform float uEmissive;
 uniform float uWeathered;
 #ifdef MIRROR_SURFACE
@@ -95,83 +94,59 @@ float shadowAt(vec3 p, vec3 n) {
     float z = s.z - 0.0012;
     vec2 t = uShadowTexel;
     float sum;
-    if (uShadowSoft < 0.5) {
-        // Four filtered taps 1.5 texels apart: a smooth edge for four lookups where the CPU pays for each.
-        sum = tap(s.xy + vec2(-0.75, -0.75) * t, z) + tap(s.xy + vec2(0.75, -0.75) * t, z) +
-              tap(s.xy + vec2(-0.75, 0.75) * t, z) + tap(s.xy + vec2(0.75, 0.75) * t, z);
-        sum *= 0.25;
-    } else {
-        // Nine filtered taps a texel apart: a soft edge four texels wide.
-        sum = 0.0;
-        for (int y = -1; y <= 1; ++y)
-            for (int x = -1; x <= 1; ++x) sum += tap(s.xy + vec2(float(x), float(y)) * t, z);
-        sum /= 9.0;
-    }
+#ifdef SOFT_SHADOWS
+    // Nine filtered taps a texel apart: a soft edge four texels wide.
+    sum = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) sum += tap(s.xy + vec2(float(x), float(y)) * t, z);
+    sum /= 9.0;
+#else
+    // One filtered tap (itself a 2 x 2 filter) where the CPU pays for each.
+    sum = tap(s.xy, z);
+#endif
     // Fade out towards the map's edge, so that the end of the shadows is never a line.
     vec2 e = abs(s.xy - 0.5) * 2.0;
     return mix(sum, 1.0, smoothstep(0.8, 0.98, max(e.x, e.y)));
 }
 
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// A hash of a cell by multiplies and fractions only: no sine, which software GL pays dearly for.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float valueNoise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     vec2 u = f * f * (3.0 - 2.0 * f);
     return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
 }
 
-// The surface patterns of MeshBuilder.h's Surface, in world metres; `sheen` grows where the
-// surface is wet or water.
-vec3 surface(int kind, vec3 albedo, vec3 p, vec3 n, inout float sheen) {
-    if (kind == 1) {
-        // Asphalt: fine grain and broad, faint patches.
-        float g = valueNoise(p.xz * 7.0) * 0.7 + valueNoise(p.xz * 0.5) * 0.3;
-        return albedo * (0.93 + 0.1 * g);
-    }
-    if (kind == 2) {
-        // Concrete slabs 4 m across, each of its own tone, the joints between them dark.
-        vec2 q = p.xz * 0.25;
-        vec2 f = abs(fract(q) - 0.5);
-        float d = 0.5 - max(f.x, f.y);
-        float w = fwidth(q.x) + fwidth(q.y);
-        float joint = 1.0 - smoothstep(0.004, 0.004 + w, d);
-        float tone = hash(floor(q)) * 0.07 - 0.035;
-        return albedo * (0.96 + tone + 0.07 * valueNoise(p.xz * 5.0)) * (1.0 - 0.3 * joint);
-    }
-    if (kind == 3) {
-        // Sand: drifts and ripples.
-        float drift = valueNoise(p.xz * 0.3);
-        return albedo * (0.9 + 0.12 * drift + 0.05 * valueNoise(p.xz * 3.0) + 0.03 * sin(p.x * 2.3 + drift * 7.0));
-    }
-    if (kind == 4) {
-        // Turf, mottled.
-        float g = valueNoise(p.xz * 0.6) * 0.6 + valueNoise(p.xz * 4.0) * 0.4;
-        return albedo * vec3(0.88 + 0.26 * g, 0.9 + 0.22 * g, 0.88 + 0.2 * g);
-    }
-    if (kind == 5) {
-        // Water: dark, rippled, taking the sky's colour at a glancing angle.
-        sheen = max(sheen, 0.75);
-        return albedo * (0.85 + 0.2 * valueNoise(p.xz * 0.7 + vec2(0.0, p.x * 0.2)));
-    }
-    if (kind == 6) {
-        // Clipped leaves.
-        float g = valueNoise(vec2(p.x + p.z, p.y) * 2.7) * 0.6 + valueNoise(vec2(p.x - p.z, p.y) * 7.0) * 0.4;
-        return albedo * (0.78 + 0.4 * g);
-    }
-    if (kind == 7) {
-        // Precast panels 3 m long, the joints dark; stains low on the wall.
-        if (abs(n.y) > 0.5) return albedo;
-        float along = abs(n.x) > abs(n.z) ? p.z : p.x;
-        float q = along / 3.0;
-        float d = abs(fract(q) - 0.5);
-        float w = fwidth(q);
-        float joint = smoothstep(0.49 - w, 0.495, d);
-        float stain = valueNoise(vec2(along * 0.8, p.y * 3.0)) * smoothstep(1.2, 0.1, p.y);
-        return albedo * (1.0 - 0.35 * joint) * (1.0 - 0.12 * stain);
-    }
-    if (kind == 9) {
-        // A kerb's blocks, painted and white by turns, 1 m each.
-        return fract(vAlong * 0.5) > 0.5 ? vec3(0.9, 0.9, 0.88) : albedo;
-    }
+// The surface patterns of MeshBuilder.h's Surface, in world metres, from the same few terms for
+// every surface (software GL runs every side of a branch, so there are none): two octaves of
+// noise, cast slabs with joints, precast panels with joints, a kerb's painted blocks. Each term's
+// weight comes with the batch (GlRenderer's kSurfaces).
+uniform float uDashed;
+uniform vec4 uPattern; // noise: fine frequency and amount, broad frequency and amount
+uniform vec4 uMarks;   // slab joints, panel joints, painted blocks, slab tones
+uniform vec4 uFinish;  // noise on upright faces (0 on the ground plane), green in the noise, sheen
+vec3 surface(vec3 albedo, vec3 p, vec3 n, out float n1, out float n2, inout float sheen) {
+    vec2 d = mix(p.xz, vec2(p.x + p.z, p.y), uFinish.x);
+    n1 = valueNoise(d * uPattern.x);
+    n2 = valueNoise(d * uPattern.z);
+    albedo *= 1.0 + uPattern.y * (2.0 * n1 - 1.0) + uPattern.w * (2.0 * n2 - 1.0);
+    albedo *= mix(vec3(1.0), vec3(0.94, 1.04, 0.92), uFinish.y * n2);
+    // Slabs 4 m across, each of its own tone, the joints between them dark.
+    vec2 q = p.xz * 0.25;
+    vec2 f = abs(fract(q) - 0.5);
+    float joint = 1.0 - smoothstep(0.004, 0.004 + fwidth(q.x) + fwidth(q.y), 0.5 - max(f.x, f.y));
+    albedo *= (1.0 + uMarks.w * (2.0 * hash(floor(q)) - 1.0)) * (1.0 - uMarks.x * joint);
+    // Panels 3 m long on upright faces.
+    float along = (abs(n.x) > abs(n.z) ? p.z : p.x) / 3.0;
+    float panel = smoothstep(0.49 - fwidth(along), 0.495, abs(fract(along) - 0.5)) * step(abs(n.y), 0.5);
+    albedo *= 1.0 - uMarks.y * panel;
+    // Blocks 1 m long, painted and white by turns.
+    albedo = mix(albedo, vec3(0.9, 0.9, 0.88), uMarks.z * step(0.5, fract(vAlong * 0.5)));
+    sheen = max(sheen, uFinish.z);
     return albedo;
 }
 
@@ -184,9 +159,11 @@ void main() {
     vec3 toEye = uEye - vWorld;
     if (dot(n, toEye) < 0.0) n = -n;
     float fog = clamp(1.0 - exp(-uFogDensity * length(toEye)), 0.0, 1.0);
-    int kind = int(uSurface + 0.5);
-    // A line broken into 1.5 m dashes.
-    if (kind == 8 && fract(vAlong / 3.0 + 0.25) > 0.5) discard;
+#ifdef BROKEN_LINES
+    // A line broken into 1.5 m dashes. Only the programs built for them discard: a discard anywhere
+    // in a program costs every draw with it its early depth test.
+    if (uDashed > 0.5 && fract(vAlong / 3.0 + 0.25) > 0.5) discard;
+#endif
     if (uEmissive > 0.5) {
         // Light: its own colour, unshaded. Light added to the picture (uEmissive 2) fades out in
         // the fog rather than turning into it.
@@ -201,25 +178,40 @@ void main() {
         alpha *= t.a;
     }
     float sheen = 0.0;
-    albedo = surface(kind, albedo, vWorld, n, sheen);
+    float up = smoothstep(0.45, 0.85, n.y);
+#ifdef DISTANT
+    // Far off (the skyline, the ground out to the horizon): no shadow reaches it and no fine
+    // pattern shows, so none is paid for; snow and rain in broad strokes.
+    albedo *= 1.0 + uPattern.w * (2.0 * valueNoise(vWorld.xz * 0.08) - 1.0);
+    sheen = uFinish.z;
+    albedo = mix(albedo, vec3(0.93, 0.95, 0.98), up * uSnow * uWeathered);
+    albedo *= mix(1.0, 0.7, uWetness * up * uWeathered);
+    sheen = max(sheen, uWetness * up * uWeathered * 0.4);
+    float sh = 1.0;
+#else
+    float n1 = 0.5, n2 = 0.5;
+    albedo = surface(albedo, vWorld, n, n1, n2, sheen);
+#ifdef WEATHER
+    // Only the programs for a look with weather carry it: software GL would run it for every pixel.
     if (uWeathered > 0.5) {
-        float up = smoothstep(0.45, 0.85, n.y);
         if (uSnow > 0.0) {
-            // Snow on everything that faces up; on the ground in drifts.
-            float cover = up;
-            if (kind >= 1 && kind <= 4)
-                cover *= smoothstep(0.45, 0.65, valueNoise(vWorld.xz * 0.4) * 0.7 + valueNoise(vWorld.xz * 2.9) * 0.3);
+            // Snow on everything that faces up; on the ground (which has broad noise) in drifts.
+            float cover = up * mix(1.0, smoothstep(0.42, 0.62, n2 * 0.75 + n1 * 0.25), step(0.001, uPattern.w) * (1.0 - uFinish.x));
             albedo = mix(albedo, vec3(0.93, 0.95, 0.98), cover * uSnow);
         }
         if (uWetness > 0.0) {
             // Rain darkens what faces up and leaves puddles that take the sky.
-            float puddle = smoothstep(0.5, 0.72, valueNoise(vWorld.xz * 0.22));
+            float puddle = smoothstep(0.55, 0.75, n2);
             albedo *= mix(1.0, 0.62, uWetness * up);
             sheen = max(sheen, uWetness * up * (0.3 + 0.6 * puddle));
         }
     }
+#endif
+    // Only where the sun reaches the face, and within the shadow map's reach, is a shadow looked up.
+    float sh = 1.0;
+    if (uShadowOn > 0.5 && dot(n, uSunDir) > 0.0 && dot(toEye, toEye) < uShadowReach * uShadowReach) sh = shadowAt(vWorld, n);
+#endif
     float ndl = max(dot(n, uSunDir), 0.0);
-    float sh = uShadowOn > 0.5 ? shadowAt(vWorld, n) : 1.0;
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 c = albedo * (ambient + uSunColor * ndl * sh);
     vec3 v = normalize(toEye);
@@ -256,17 +248,22 @@ void main() { fragColor = vec4(1.0); }
 )";
 
 inline constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec4 vNear;
+out vec4 vFar;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = p;
+    // The points on the near and far planes behind each corner, still homogeneous: they vary
+    // linearly over the screen, so each pixel's own come out exact.
+    vNear = uInvViewProj * vec4(p, -1.0, 1.0);
+    vFar = uInvViewProj * vec4(p, 1.0, 1.0);
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec4 vNear;
+in vec4 vFar;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform float uSunDisc;
@@ -275,16 +272,19 @@ uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 out vec4 fragColor;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 void main() {
-    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-    vec3 c = dir.y > 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, pow(-dir.y, 0.35));
+    vec3 dir = normalize(vFar.xyz / vFar.w - vNear.xyz / vNear.w);
+    vec3 c = dir.y > 0.0 ? mix(uHorizon, uZenith, sqrt(dir.y)) : mix(uHorizon, uGround, sqrt(-dir.y));
     // The sun (or the moon) and the glow round it, in its own light's hue.
     float s = max(dot(dir, uSunDir), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s10 = s4 * s4 * s2;
     vec3 tint = uSunColor / max(max(uSunColor.r, uSunColor.g), max(uSunColor.b, 0.001));
-    c += mix(vec3(1.0, 0.93, 0.78), tint, 0.6) * (pow(s, 900.0) * 1.4 + pow(s, 10.0) * 0.16) * uSunDisc;
+    c += mix(vec3(1.0, 0.93, 0.78), tint, 0.6) * (smoothstep(0.9986, 0.9994, s) * 1.4 + s10 * 0.16) * uSunDisc;
     if (uStars > 0.0 && dir.y > 0.03) {
         vec2 g = dir.xz / (dir.y + 0.35) * 80.0;
         vec2 cell = floor(g);

@@ -296,7 +296,15 @@ json surroundings(const CourseLayout& course, const LotLook& look) {
     float ring = (std::hypot(halfX, halfZ) + kSkylineMargin) / kSkylineRadius;
     json out = json::array();
     out.push_back(noShadow(meshObject("Far ground", look.farGround, look.farColour, 0, look.farY, 0, kFarRadius, 1, kFarRadius)));
-    out.push_back(noShadow(meshObject("Skyline", look.skyline, look.skylineColour, 0, look.skylineY, 0, ring, 1, ring)));
+    // The skyline in its eighths (engine/render/MeshLibrary.h), under one object that sizes the ring.
+    json sectors = json::array();
+    for (size_t k = 0; k < kSkylineSectors; ++k) {
+        std::string mesh = std::string(look.skyline) + "_" + std::to_string(k);
+        json r = renderer(mesh.c_str(), look.skylineColour);
+        r["fields"]["castShadows"] = false;
+        sectors.push_back({{"name", "Sector " + std::to_string(k)}, {"components", json::array({r})}});
+    }
+    out.push_back({{"name", "Skyline"}, {"position", vec(0, look.skylineY, 0)}, {"scale", vec(ring, 1, ring)}, {"children", sectors}});
     if (look.farY < -5) {
         // A lot on a roof: the building under it, down to the streets.
         float depth = -look.farY;
