@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 using namespace kb;
@@ -220,6 +221,34 @@ TEST_P(EveryLook, BringsItsLightWithTheLevel) {
     const json& component = (*found)["components"][0];
     EXPECT_EQ(component["type"], "SceneLook");
     EXPECT_EQ(component["fields"], look().light);
+}
+
+// The chase camera starts behind the car: no tree of the planted islands and no lamp post may
+// stand over that ground in any shipped level, or the first thing the player sees is its trunk.
+TEST(ShippedLevelDressing, NothingTallStandsBetweenTheStartingCameraAndTheCar) {
+    const LotLook& look = *LotLooks::find("desert"); // palms: the tallest, thinnest trunks
+    size_t trees = 0, lamps = 0;
+    for (int n = 1; n <= 60; ++n) {
+        char file[32];
+        std::snprintf(file, sizeof file, "levels/level%02d.txt", n);
+        ParseResult r = LevelParser::parseFile(std::string(KB_CONTENT_DIR) + "/" + file, file);
+        ASSERT_TRUE(r.ok()) << file;
+        const Pose spawn = LevelGeometry(r.map).layout().spawn;
+        const json level = LevelSceneGenerator::describe(r.map, look);
+        for (const Node& node : nodes(level)) {
+            if (!node.has("MeshRenderer")) continue;
+            bool lamp = node.component("MeshRenderer")->at("fields").value("mesh", "") == "lamppost";
+            if (node.group != "Planting" && !lamp) continue;
+            ++(lamp ? lamps : trees);
+            Vec3 p = node.origin();
+            float dx = p.x - spawn.x, dz = p.z - spawn.z;
+            float along = dx * spawn.fx() + dz * spawn.fz(), aside = dx * spawn.fz() - dz * spawn.fx();
+            EXPECT_FALSE(along < 1 && along > -12 && std::abs(aside) < 3.5f)
+                << "level " << n << ": " << node.path << " stands " << -along << " m behind the car, " << aside << " m aside";
+        }
+    }
+    EXPECT_GT(trees, 0u) << "the levels have planted islands at all";
+    EXPECT_GT(lamps, 0u) << "and lamp posts";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, EveryLook, ::testing::ValuesIn(LotLooks::names()),

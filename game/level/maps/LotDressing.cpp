@@ -26,6 +26,10 @@ constexpr float kLampSpacing = 12.0f;  // at least this far apart
 constexpr size_t kMostLamps = 24;
 constexpr float kPoolRadius = 4.5f;
 constexpr float kTreeSpacing = 7.5f;
+// The ground the chase camera stands over at the start, behind the car and a little to each
+// side: a tree there would stand between the player and the car.
+constexpr float kStartViewBehind = 12.0f;
+constexpr float kStartViewHalfWidth = 3.5f;
 constexpr float kStallLine = 0.12f;
 constexpr int kStallsEachSide = 3;
 constexpr float kFarRadius = 1500.0f;  // the far ground reaches past the camera's far plane
@@ -188,6 +192,12 @@ struct LampSpot {
 };
 
 // On the walls round the course, never on those inside it, which are planted instead.
+bool inStartView(const Pose& spawn, float x, float z) {
+    float dx = x - spawn.x, dz = z - spawn.z;
+    float along = dx * spawn.fx() + dz * spawn.fz(), aside = dx * spawn.fz() - dz * spawn.fx();
+    return along < 1 && along > -kStartViewBehind && std::abs(aside) < kStartViewHalfWidth;
+}
+
 std::vector<LampSpot> lampSpots(const LevelMap& map, const LevelGeometry& geo, const CourseLayout& course) {
     std::vector<LampSpot> spots;
     auto onIsland = [&](Point2 c) {
@@ -199,6 +209,7 @@ std::vector<LampSpot> lampSpots(const LevelMap& map, const LevelGeometry& geo, c
             Point2 c = geo.cellCentre(step(run.first, run.along, i)), n = towards(run.toRoad);
             if (onIsland(c)) continue;
             LampSpot s{c.x + n.x * (kCell / 2 - kLampInset), c.z + n.z * (kCell / 2 - kLampInset), run.toRoad};
+            if (inStartView(course.spawn, s.x, s.z)) continue;
             bool clear = std::all_of(spots.begin(), spots.end(),
                                      [&](const LampSpot& o) { return std::hypot(o.x - s.x, o.z - s.z) >= kLampSpacing; });
             if (clear && spots.size() < kMostLamps) spots.push_back(s);
@@ -251,6 +262,7 @@ json planting(const CourseLayout& course, const LotLook& look) {
                 float along = (static_cast<float>(i) + 0.5f) * length / static_cast<float>(count) - length / 2;
                 float acrossAt = (static_cast<float>(r) - static_cast<float>(rows - 1) / 2) * kCell;
                 float x = o.box.x + (alongX ? along : acrossAt), z = o.box.z + (alongX ? acrossAt : along);
+                if (inStartView(course.spawn, x, z)) continue;
                 float size = 0.9f + 0.2f * static_cast<float>((out.size() * 7) % 3) / 2.0f;
                 json t = meshObject("Tree " + std::to_string(out.size()), look.tree, look.treeColour, x, 0, z, size, size, size);
                 t["rotation"] = json::array({0, static_cast<double>((out.size() * 67) % 360), 0});
