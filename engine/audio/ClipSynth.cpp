@@ -53,13 +53,44 @@ struct Buffer {
     }
 };
 
-// A bell-like tone: a few inharmonic partials that die away at their own rates.
-float bell(double f, double t, double decay) {
-    double v = std::sin(kTau * f * t) * std::exp(-t * decay) + 0.45 * std::sin(kTau * f * 2.0 * t) * std::exp(-t * decay * 1.8) +
-               0.22 * std::sin(kTau * f * 3.01 * t) * std::exp(-t * decay * 2.6) + 0.1 * std::sin(kTau * f * 4.2 * t) * std::exp(-t * decay * 3.5);
-    double attack = std::min(1.0, t / 0.004);
-    return static_cast<float>(v * attack);
-}
+// sin(2 pi f t) e^(-d t) at t = 0, 1/rate, 2/rate, ...: a phasor turned (and shrunk) by one fixed
+// step a sample, so a tone costs a complex multiplication a sample instead of a sine and an
+// exponential (the sounds are made when the game starts; this keeps them from holding it up).
+class Partial {
+public:
+    Partial(double hz, double decayPerSecond, int rate) {
+        const double k = std::exp(-decayPerSecond / rate), w = kTau * hz / rate;
+        m_cr = k * std::cos(w);
+        m_ci = k * std::sin(w);
+    }
+    double next() {
+        const double v = m_im;
+        const double re = m_re * m_cr - m_im * m_ci;
+        m_im = m_re * m_ci + m_im * m_cr;
+        m_re = re;
+        return v;
+    }
+
+private:
+    double m_re = 1, m_im = 0, m_cr = 1, m_ci = 0;
+};
+
+// A bell-like tone: a few inharmonic partials that die away at their own rates. One per note,
+// called once for each sample from the note's start.
+class Bell {
+public:
+    Bell(double f, double decay, int rate)
+        : m_p{Partial(f, decay, rate), Partial(f * 2.0, decay * 1.8, rate), Partial(f * 3.01, decay * 2.6, rate),
+              Partial(f * 4.2, decay * 3.5, rate)} {}
+    float operator()(double t) {
+        double v = m_p[0].next() + 0.45 * m_p[1].next() + 0.22 * m_p[2].next() + 0.1 * m_p[3].next();
+        double attack = std::min(1.0, t / 0.004);
+        return static_cast<float>(v * attack);
+    }
+
+private:
+    Partial m_p[4];
+};
 
 float triangle(double phase) {
     double p = phase - std::floor(phase);
@@ -97,11 +128,11 @@ std::vector<float> clear(int rate) {
     const int notes[] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i) {
         double f = noteHz(notes[i]);
-        b.add(0.11 * i, 0.6, [f](double t) { return bell(f, t, 6.0); });
+        b.add(0.11 * i, 0.6, Bell(f, 6.0, rate));
     }
     for (int n : {72, 76, 79, 84}) {
         double f = noteHz(n);
-        b.add(0.46, 1.3, [f](double t) { return 0.55f * bell(f, t, 2.6); });
+        b.add(0.46, 1.3, [bell = Bell(f, 2.6, rate)](double t) mutable { return 0.55f * bell(t); });
     }
     b.normalize(0.85f);
     b.fadeEdges(0.004);
@@ -162,9 +193,9 @@ std::vector<float> music(int rate) {
         for (int k = 0; k < 3; ++k) {
             double when = t0 + (k == 0 ? 0 : (k == 1 ? 2 * beat : 3.5 * beat));
             double f = noteHz(roots[c] + (k == 2 ? 7 : 0));
-            b.add(when, beat * 1.2, [f](double t) {
-                double v = std::sin(kTau * f * t) + 0.3 * std::sin(kTau * 2 * f * t);
-                return static_cast<float>(0.5 * v * std::exp(-t * 3.0) * std::min(1.0, t / 0.01));
+            b.add(when, beat * 1.2, [low = Partial(f, 3.0, rate), high = Partial(2 * f, 3.0, rate)](double t) mutable {
+                double v = low.next() + 0.3 * high.next();
+                return static_cast<float>(0.5 * v * std::min(1.0, t / 0.01));
             });
         }
         // Pads: soft triangles that swell over the bar.
@@ -182,7 +213,7 @@ std::vector<float> music(int rate) {
             if (pattern[k] < 0) continue;
             int n = chords[c][pattern[k]] + 12 + ((bar / 4 == 1 && k == 6) ? 2 : 0);
             double f = noteHz(n);
-            b.add(t0 + k * beat * 0.5, 1.2, [f](double t) { return 0.22f * bell(f, t, 4.5); });
+            b.add(t0 + k * beat * 0.5, 1.2, [bell = Bell(f, 4.5, rate)](double t) mutable { return 0.22f * bell(t); });
         }
         // Drums: kick on 1 and 3, hat on every eighth, a soft clap on 2 and 4.
         for (int k = 0; k < 4; ++k) {
@@ -215,7 +246,7 @@ std::vector<float> unlock(int rate) {
     const int notes[] = {79, 83, 86, 91, 95};
     for (int i = 0; i < 5; ++i) {
         double f = noteHz(notes[i]);
-        b.add(0.06 * i, 1.1, [f](double t) { return bell(f, t, 5.0); });
+        b.add(0.06 * i, 1.1, Bell(f, 5.0, rate));
     }
     Noise n;
     b.add(0, 0.6, [&n](double t) {
@@ -285,6 +316,16 @@ const std::vector<std::string>& ClipSynth::names() {
 }
 
 bool ClipSynth::knows(const std::string& name) { return find(name) != nullptr; }
+
+std::string ClipSynth::canonicalName(const std::string& name) {
+    const Entry* e = find(name);
+    return e ? e->name : std::string();
+}
+
+bool ClipSynth::loops(const std::string& name) {
+    const Entry* e = find(name);
+    return e && e->loop;
+}
 
 std::vector<float> ClipSynth::synthesize(const std::string& name, int sampleRate) {
     const Entry* e = find(name);

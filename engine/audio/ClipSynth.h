@@ -23,12 +23,16 @@ class ClipSynth {
 public:
     static const std::vector<std::string>& names();
     static bool knows(const std::string& name);
+    // The sound a known name or alias stands for ("bgm" -> "music"); empty for an unknown name.
+    static std::string canonicalName(const std::string& name);
+    // The sound loops (engine, music).
+    static bool loops(const std::string& name);
     // Mono samples at `sampleRate`; empty for a name it does not know.
     static std::vector<float> synthesize(const std::string& name, int sampleRate = 44100);
     // Fills `clip` (samples, rate, loop for the looping ones) when it has no samples and its name
     // is known; true when the clip has samples afterwards.
     static bool fill(AudioClip& clip);
-    // Fills every known clip of `assets` that is still empty.
+    // Fills every known clip of `assets` that is still empty, here and now.
     static void fillKnownClips(Assets& assets);
 };
 

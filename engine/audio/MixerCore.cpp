@@ -14,7 +14,27 @@ MixerCore::MixerCore(int sampleRate) : m_rate(sampleRate > 0 ? sampleRate : 4410
 
 MixerCore::~MixerCore() = default;
 
-std::shared_ptr<const std::vector<float>> MixerCore::samplesOf(AudioClip& clip) {
+void MixerCore::setClipMaker(ClipMaker* maker) {
+    std::lock_guard lock(m_mutex);
+    m_maker = maker;
+}
+
+std::shared_ptr<const std::vector<float>> MixerCore::samplesOf(AudioClip& clip, bool& waiting) {
+    waiting = false;
+    ClipMaker* maker = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        maker = m_maker;
+    }
+    if (clip.samples.empty() && maker && ClipSynth::knows(clip.name)) {
+        // One of the game's made sounds: the maker's copy, shared by every clip of that name.
+        if (ClipSynth::loops(clip.name)) clip.loop = true;
+        clip.sampleRate = maker->sampleRate();
+        auto& cached = m_clipData[&clip];
+        if (!cached) cached = maker->find(clip.name);
+        waiting = !cached;
+        return cached;
+    }
     if (clip.samples.empty() && !ClipSynth::fill(clip)) {
         if (m_warned.insert(clip.name).second)
             logWarning("the sound '" + clip.name + "' has no samples and is not one the game makes; it stays silent");
@@ -26,12 +46,15 @@ std::shared_ptr<const std::vector<float>> MixerCore::samplesOf(AudioClip& clip) 
 }
 
 void MixerCore::play(AudioSource& source, AudioClip& clip, bool oneShot, float volumeScale) {
-    auto data = samplesOf(clip);
-    if (!data || data->empty()) return;
+    bool waiting = false;
+    auto data = samplesOf(clip, waiting);
+    if (!waiting && (!data || data->empty())) return;
     Voice v;
     v.source = &source;
     v.ref = &source;
     v.data = std::move(data);
+    if (waiting) v.waitingFor = clip.name;
+    v.clip = &clip;
     v.rateRatio = static_cast<double>(clip.sampleRate > 0 ? clip.sampleRate : 44100) / m_rate;
     v.volume = source.volume;
     v.volumeScale = volumeScale;
@@ -91,6 +114,11 @@ void MixerCore::update() {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_voices, [](const Voice& v) { return !v.ref; });
     for (auto& v : m_voices) {
+        if (!v.data && m_maker) {
+            auto& cached = m_clipData[v.clip];
+            if (!cached) cached = m_maker->find(v.waitingFor);
+            v.data = cached;
+        }
         const AudioSource* s = v.ref.get();
         v.volume = std::clamp(s->volume, 0.0f, 1.0f);
         if (!v.oneShot) v.loop = s->loop || v.clipLoops;
@@ -102,6 +130,9 @@ void MixerCore::mix(float* out, int frames) {
     std::lock_guard lock(m_mutex);
     if (m_paused || m_suspended) return;
     for (auto& v : m_voices) {
+        // A sound still being made starts as soon as it is there, whether or not a frame has run.
+        if (!v.data && m_maker) v.data = m_maker->find(v.waitingFor);
+        if (!v.data) continue;
         const std::vector<float>& d = *v.data;
         const double len = static_cast<double>(d.size());
         const float gain = v.volume * v.volumeScale;
@@ -119,7 +150,7 @@ void MixerCore::mix(float* out, int frames) {
             v.pos += v.rateRatio;
         }
     }
-    std::erase_if(m_voices, [](const Voice& v) { return !v.loop && v.pos >= static_cast<double>(v.data->size()); });
+    std::erase_if(m_voices, [](const Voice& v) { return v.data && !v.loop && v.pos >= static_cast<double>(v.data->size()); });
     // Many sounds at once must not wrap or crackle: a soft knee above 0.8.
     for (int i = 0; i < frames * 2; ++i) {
         float x = out[i] * 0.85f, a = std::fabs(x);

@@ -9,10 +9,16 @@
 //  - volumes follow their sources (update(), once a frame), one-shots scaled by their volumeScale.
 //  - setPaused() is the listener's pause, setSuspended() the window's (focus lost): either holds
 //    every voice where it is, and they go on from there.
+//  - a clip with no samples of its own is one of the game's made sounds: made on the spot, or, with
+//    a ClipMaker attached (the sound device's), taken from it. One asked for before the maker has
+//    made it waits, playing as far as the game can tell, and starts from its beginning as soon as
+//    it is made (at the next mix() or update()).
 #include "AudioSource.h"
+#include "ClipMaker.h"
 
 #include <map>
 #include <set>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,10 +36,14 @@ public:
     void setPaused(bool paused) override;
     void forget(AudioSource& source) override;
 
+    // Where the game's made sounds come from from now on (null: made on the spot when asked for).
+    // It must outlive the mixer, or be taken out first.
+    void setClipMaker(ClipMaker* maker);
     void setSuspended(bool suspended);
     bool suspended() const;
     bool paused() const;
-    // Main thread, once a frame: volumes and loop flags follow the sources.
+    // Main thread, once a frame: volumes and loop flags follow the sources; voices whose sounds
+    // have been made since start.
     void update();
     // `frames` stereo frames, interleaved, overwriting `out`.
     void mix(float* out, int frames);
@@ -47,7 +57,9 @@ private:
     struct Voice {
         const AudioSource* source = nullptr; // identity only; never dereferenced off the main thread
         Ref<AudioSource> ref;
-        std::shared_ptr<const std::vector<float>> data;
+        std::shared_ptr<const std::vector<float>> data; // null while its made sound is on its way
+        std::string waitingFor;                          // that sound's name
+        const AudioClip* clip = nullptr;                 // identity only, for the samples' cache
         double rateRatio = 1; // clip samples per output frame
         double pos = 0;       // in clip samples
         float volume = 1;
@@ -56,7 +68,7 @@ private:
         bool clipLoops = false;
         bool oneShot = false;
     };
-    std::shared_ptr<const std::vector<float>> samplesOf(AudioClip& clip);
+    std::shared_ptr<const std::vector<float>> samplesOf(AudioClip& clip, bool& waiting);
 
     const int m_rate;
     mutable std::mutex m_mutex;
@@ -64,6 +76,7 @@ private:
     bool m_paused = false, m_suspended = false;
     // Main thread only: the samples handed to voices, per clip (copied once, shared after).
     std::map<const AudioClip*, std::shared_ptr<const std::vector<float>>> m_clipData;
+    ClipMaker* m_maker = nullptr; // under m_mutex: the device's thread asks it too
     // Main thread only: clips said to be silent, once each.
     std::set<std::string> m_warned;
 };

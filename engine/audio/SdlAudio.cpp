@@ -1,6 +1,5 @@
 #include "SdlAudio.h"
 
-#include "ClipSynth.h"
 
 #include "engine/core/Engine.h"
 
@@ -25,7 +24,6 @@ std::unique_ptr<SdlAudio> SdlAudio::open(Engine& engine, std::string& error) {
         started = true;
     }
     std::unique_ptr<SdlAudio> a(new SdlAudio());
-    a->m_ownsSubsystem = started;
     a->m_mixer = std::make_unique<MixerCore>(44100);
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -37,12 +35,17 @@ std::unique_ptr<SdlAudio> SdlAudio::open(Engine& engine, std::string& error) {
     // No changes allowed: SDL converts to whatever the device wants, the mixer keeps its format.
     a->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (a->m_device == 0) {
+        // SDL's sound stays up: stopping it waits for its device-watching thread (a tenth of a
+        // second with ALSA), which a game with no sound card would pay for at every start.
         error = std::string("no audio device: ") + SDL_GetError();
         return nullptr;
     }
+    a->m_ownsSubsystem = started;
     const char* drv = SDL_GetCurrentAudioDriver();
     a->m_driver = drv ? drv : "?";
-    ClipSynth::fillKnownClips(engine.assets());
+    // The game's sounds are made meanwhile, the first asked for first.
+    a->m_maker = std::make_unique<ClipMaker>(a->m_mixer->sampleRate());
+    a->m_mixer->setClipMaker(a->m_maker.get());
     AudioMixer::install(engine, a->m_mixer.get());
     a->m_engine = &engine;
     a->m_engineAlive = engine.lifetime();
@@ -56,6 +59,7 @@ SdlAudio::~SdlAudio() {
         AudioMixer::install(*m_engine, nullptr);
     // Closing waits for a running callback, so the mixer outlives the device's thread.
     if (m_device) SDL_CloseAudioDevice(m_device);
+    m_mixer->setClipMaker(nullptr);
     if (m_ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -14,14 +14,15 @@ class Engine;
 
 class SdlAudio {
 public:
-    // Opens the default output, synthesises the game's known clips into the engine's assets and
-    // installs the mixer in the engine. Null with `error` set when there is no device.
+    // Opens the default output, installs the mixer in the engine and starts making the game's own
+    // sounds (ClipMaker). Null with `error` set when there is no device.
     static std::unique_ptr<SdlAudio> open(Engine& engine, std::string& error);
     ~SdlAudio();
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     MixerCore& mixer() { return *m_mixer; }
+    ClipMaker& clipMaker() { return *m_maker; }
     // The window lost focus or was minimised: hold everything (and let the device rest).
     void setSuspended(bool suspended);
     // Main thread, once a frame.
@@ -35,9 +36,10 @@ private:
     Engine* m_engine = nullptr;
     std::weak_ptr<void> m_engineAlive;
     uint32_t m_device = 0;
+    std::unique_ptr<ClipMaker> m_maker; // before the mixer: it goes after
     std::unique_ptr<MixerCore> m_mixer;
     std::string m_driver;
-    bool m_ownsSubsystem = false;
+    bool m_ownsSubsystem = false; // this device started SDL's sound, and stops it
 };
 
 } // namespace kb

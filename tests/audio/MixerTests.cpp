@@ -1,6 +1,7 @@
 // The sound backend: the synthesised clips, the software mixer's rules (restart, one-shots,
 // stop, pauses, volumes, loops) heard through mix(), and the SDL device with the dummy driver.
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/ClipMaker.h"
 #include "engine/audio/ClipSynth.h"
 #include "engine/audio/MixerCore.h"
 #include "engine/audio/SdlAudio.h"
@@ -219,6 +220,37 @@ TEST_F(Mixer, AGoneSourceIsSilencedAndUnknownSoundsWarnOnce) {
     EXPECT_FALSE(coin.samples.empty());
 }
 
+// With a maker, a made sound asked for before it is ready is not lost: it waits, silent and
+// "playing", and starts from its beginning once made; asked for again later it is there at once.
+TEST_F(Mixer, AMadeSoundAskedForEarlyPlaysFromItsBeginningOnceMade) {
+    ClipMaker maker(44100);
+    mixer.setClipMaker(&maker);
+    AudioClip bgm; // an alias of the music
+    bgm.name = "bgm";
+    a->clip = &bgm;
+    a->play();
+    EXPECT_TRUE(a->isPlaying());
+    maker.waitForAll();
+    EXPECT_NEAR(mixer.position(*a), 0.0, 1e-9);
+    std::vector<float> out(2 * 4410);
+    mixer.mix(out.data(), 4410);
+    const std::vector<float> music = ClipSynth::synthesize("music");
+    // The left channel is the music's first samples (through the soft knee: 0.85 below 0.8).
+    int same = 0;
+    for (int i = 0; i < 4410; ++i) same += std::fabs(out[static_cast<size_t>(i) * 2] - music[static_cast<size_t>(i)] * 0.85f) < 1e-6f;
+    EXPECT_GT(same, 4000);
+    EXPECT_TRUE(bgm.loop);
+    EXPECT_TRUE(bgm.samples.empty()) << "the maker's samples are shared, not copied into the clip";
+    AudioClip coin;
+    coin.name = "coin";
+    b->clip = &coin;
+    b->play();
+    EXPECT_TRUE(b->isPlaying());
+    hear(441);
+    EXPECT_GT(mixer.position(*b), 0.0) << "made already: it plays at once, with no update between";
+    mixer.setClipMaker(nullptr);
+}
+
 TEST_F(Mixer, ManyLoudSoundsAtOnceStayWithinRange) {
     AudioClip loud;
     loud.name = "loud";
@@ -241,7 +273,16 @@ TEST(SdlAudioDevice, TheDummyDriverOpensAndInstallsTheMixer) {
     ASSERT_TRUE(audio) << error;
     EXPECT_EQ(audio->driver(), "dummy");
     EXPECT_EQ(AudioMixer::installed(engine), &audio->mixer());
-    EXPECT_FALSE(engine.assets().clip("music")->samples.empty()) << "the game's clips are made at start";
+    // The game's sounds are made on the maker's thread: one asked for at once plays as soon as it
+    // is made, from its beginning.
+    AudioSource* music = engine.createObject("Music")->add<AudioSource>();
+    music->clip = engine.assets().clip("music");
+    music->play();
+    EXPECT_TRUE(music->isPlaying());
+    audio->clipMaker().waitForAll();
+    audio->update();
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_TRUE(music->clip->loop) << "the music loops";
     audio.reset();
     EXPECT_EQ(AudioMixer::installed(engine), nullptr);
 }
