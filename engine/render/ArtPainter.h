@@ -23,7 +23,13 @@ inline RGB lighten(RGB c, float t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g
 
 class Painter {
 public:
-    Painter(int width, int height) : m_w(width), m_h(height), m_px(static_cast<size_t>(width) * height * 4, 0.0f) {}
+    Painter(int width, int height) : Painter(width, height, 0, height) {}
+    // Rows [firstRow, firstRow + rows) of a `width` x `height` canvas, drawn with the whole canvas's
+    // coordinates: bands of one picture drawn apart and put one under the other give the same
+    // bytes as the picture drawn whole.
+    Painter(int width, int height, int firstRow, int rows)
+        : m_w(width), m_h(std::clamp(rows, 0, std::max(height - firstRow, 0))), m_y0(firstRow),
+          m_px(static_cast<size_t>(width) * static_cast<size_t>(m_h) * 4, 0.0f) {}
 
     void setFrame(float x, float y, float size) { m_ox = x; m_oy = y; m_s = size; }
     void setPixelFrame() { setFrame(0, 0, 1); }
@@ -93,12 +99,13 @@ private:
         for (int y = 0; y < m_h; ++y)
             for (int x = 0; x < m_w; ++x) {
                 float* q = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
-                V p{(static_cast<float>(x) + 0.5f - m_ox) * inv, (static_cast<float>(y) + 0.5f - m_oy) * inv};
+                V p{(static_cast<float>(x) + 0.5f - m_ox) * inv, (static_cast<float>(y + m_y0) + 0.5f - m_oy) * inv};
                 fn(p, q[0], q[1], q[2], q[3]);
             }
     }
 
-    int m_w, m_h;
+    int m_w, m_h; // of this band
+    int m_y0;     // the band's first row in the canvas
     std::vector<float> m_px; // premultiplied
     float m_ox = 0, m_oy = 0, m_s = 1;
 };

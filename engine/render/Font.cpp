@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,9 +80,14 @@ Font::Font(const std::string& contentDir, const std::string& fileName, uint64_t 
     for (const auto& dir : searchPaths(contentDir)) {
         std::string path = dir + "/" + fileName;
         tried += (tried.empty() ? "" : ", ") + dir;
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in) continue;
-        m_impl->bytes.assign(std::istreambuf_iterator<char>(in), {});
+        // In one read: a font is most of a megabyte, and the first frame waits for it.
+        const std::streamoff size = in.tellg();
+        m_impl->bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(m_impl->bytes.data()), static_cast<std::streamsize>(m_impl->bytes.size())))
+            m_impl->bytes.clear();
         if (m_impl->bytes.empty() || !stbtt_InitFont(&m_impl->info, m_impl->bytes.data(), stbtt_GetFontOffsetForIndex(m_impl->bytes.data(), 0))) {
             logError("the font file " + path + " is not a TrueType font; looking further");
             m_impl->bytes.clear();
@@ -153,36 +159,43 @@ void Font::bakeBlockGlyph(Glyph& g) {
     }
 }
 
-const Glyph& Font::glyph(uint32_t cp) {
-    if (auto it = m_glyphs.find(cp); it != m_glyphs.end()) return *it->second;
+std::unique_ptr<Glyph> Font::bakeTrueType(uint32_t cp) const {
+    int index = stbtt_FindGlyphIndex(&m_impl->info, static_cast<int>(cp));
+    if (index == 0 && cp != ' ' && cp != '?') return nullptr;
     auto g = std::make_unique<Glyph>();
     g->codepoint = cp;
-    g->id = m_nextGlyphId++;
-    if (!m_trueType) {
-        bakeBlockGlyph(*g);
-    } else {
-        int index = stbtt_FindGlyphIndex(&m_impl->info, static_cast<int>(cp));
-        if (index == 0 && cp != ' ' && cp != '?') {
-            const Glyph& q = glyph('?');
-            auto copy = std::make_unique<Glyph>(q);
-            copy->codepoint = cp;
-            return *(m_glyphs[cp] = std::move(copy));
-        }
-        int adv = 0, lsb = 0;
-        stbtt_GetGlyphHMetrics(&m_impl->info, index, &adv, &lsb);
-        g->advance = static_cast<float>(adv) * m_impl->scale;
-        int w = 0, h = 0, xo = 0, yo = 0;
-        unsigned char* sdf = stbtt_GetGlyphSDF(&m_impl->info, m_impl->scale, index, kSdfPadding, 128,
-                                               128.0f / static_cast<float>(kSdfPadding), &w, &h, &xo, &yo);
-        if (sdf) {
-            g->width = w;
-            g->height = h;
-            g->xOffset = static_cast<float>(xo);
-            g->yOffset = static_cast<float>(yo);
-            g->sdf.assign(sdf, sdf + static_cast<size_t>(w) * h);
-            stbtt_FreeSDF(sdf, nullptr);
-        }
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&m_impl->info, index, &adv, &lsb);
+    g->advance = static_cast<float>(adv) * m_impl->scale;
+    int w = 0, h = 0, xo = 0, yo = 0;
+    unsigned char* sdf = stbtt_GetGlyphSDF(&m_impl->info, m_impl->scale, index, kSdfPadding, 128,
+                                           128.0f / static_cast<float>(kSdfPadding), &w, &h, &xo, &yo);
+    if (sdf) {
+        g->width = w;
+        g->height = h;
+        g->xOffset = static_cast<float>(xo);
+        g->yOffset = static_cast<float>(yo);
+        g->sdf.assign(sdf, sdf + static_cast<size_t>(w) * h);
+        stbtt_FreeSDF(sdf, nullptr);
     }
+    return g;
+}
+
+const Glyph& Font::glyph(uint32_t cp) {
+    if (auto it = m_glyphs.find(cp); it != m_glyphs.end()) return *it->second;
+    std::unique_ptr<Glyph> g;
+    if (!m_trueType) {
+        g = std::make_unique<Glyph>();
+        g->codepoint = cp;
+        bakeBlockGlyph(*g);
+    } else if (!(g = bakeTrueType(cp))) {
+        // Not in the font: drawn as its question mark.
+        const Glyph& q = glyph('?');
+        auto copy = std::make_unique<Glyph>(q);
+        copy->codepoint = cp;
+        return *(m_glyphs[cp] = std::move(copy));
+    }
+    g->id = m_nextGlyphId++;
     return *(m_glyphs[cp] = std::move(g));
 }
 
@@ -265,11 +278,30 @@ void Font::trimRasterCache(size_t keep) {
     if (m_raster.size() > keep) m_raster.clear();
 }
 
+void Font::bakeAtOnce(const std::vector<uint32_t>& cps) {
+    if (!m_trueType) return;
+    std::vector<uint32_t> missing;
+    for (uint32_t cp : cps)
+        if (!m_glyphs.count(cp) && std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
+    if (missing.size() < 2) return;
+    // Each glyph's distance field is worked out on its own from the font's (unchanging) outlines.
+    std::vector<std::unique_ptr<Glyph>> baked(missing.size());
+    parallelFor(static_cast<int>(missing.size()), [&](int i) { baked[static_cast<size_t>(i)] = bakeTrueType(missing[static_cast<size_t>(i)]); });
+    for (auto& g : baked)
+        if (g) {
+            g->id = m_nextGlyphId++;
+            const uint32_t cp = g->codepoint;
+            m_glyphs[cp] = std::move(g);
+        }
+}
+
 float Font::lineHeight(float px) const { return (m_ascent - m_descent + m_lineGap) * px / m_bakeSize; }
 
 float Font::measure(std::string_view utf8, float px) {
     float w = 0, s = px / m_bakeSize;
-    for (uint32_t cp : decodeUtf8(utf8)) w += glyph(cp).advance * s;
+    const std::vector<uint32_t> cps = decodeUtf8(utf8);
+    bakeAtOnce(cps);
+    for (uint32_t cp : cps) w += glyph(cp).advance * s;
     return w;
 }
 
@@ -352,6 +384,7 @@ TextLayout Font::layoutOnce(const std::vector<uint32_t>& cps, float px, float bo
 
 TextLayout Font::layout(std::string_view utf8, float px, float boxW, float boxH, TextAlign align) {
     std::vector<uint32_t> cps = decodeUtf8(utf8);
+    bakeAtOnce(cps);
     const float minPx = px * 0.3f;
     bool overflow = false;
     TextLayout t = layoutOnce(cps, px, boxW, align, overflow);

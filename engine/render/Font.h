@@ -94,6 +94,10 @@ private:
     struct Impl;
     TextLayout layoutOnce(const std::vector<uint32_t>& cps, float pixelSize, float boxWidth, TextAlign align, bool& overflow);
     void bakeBlockGlyph(Glyph& g);
+    // The glyph of `codepoint` from the TrueType file (no id yet); null when the font lacks it.
+    std::unique_ptr<Glyph> bakeTrueType(uint32_t codepoint) const;
+    // Bakes the glyphs of `codepoints` not baked yet, on several cores at once.
+    void bakeAtOnce(const std::vector<uint32_t>& codepoints);
 
     std::unique_ptr<Impl> m_impl;
     bool m_trueType = false;

@@ -3,6 +3,7 @@
 #include "ArtPainter.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -702,7 +703,12 @@ ArtInfo SpriteArt::info(std::string_view name) {
     return it->second.info;
 }
 
-ArtImage SpriteArt::draw(std::string_view name, int width, int height, float ppu) {
+namespace {
+// A band's share of a large picture: about a millisecond of the heaviest art.
+constexpr int64_t kPixelsPerBand = 8192;
+} // namespace
+
+ArtImage SpriteArt::draw(std::string_view name, int width, int height, float ppu, int bands) {
     bool isKnown = false;
     const Entry& e = lookup(name, isKnown);
     ppu = std::max(ppu, 0.05f);
@@ -756,10 +762,23 @@ ArtImage SpriteArt::draw(std::string_view name, int width, int height, float ppu
     }
     case ArtKind::Picture: {
         int pad = static_cast<int>(std::ceil(in.shadowPad * ppu));
-        Painter pt(width + 2 * pad, height + 2 * pad);
-        drawPicture(pt, e, static_cast<float>(pad), static_cast<float>(pad), static_cast<float>(width),
-                    static_cast<float>(height), ppu);
-        out = pt.finish();
+        const int w = width + 2 * pad, h = height + 2 * pad;
+        // Every pixel is worked out on its own, so a large picture is drawn in bands on the cores at
+        // once (the logo on the splash's first frame is most of that frame): the same bytes.
+        const int wanted = std::clamp(bands > 0 ? bands : static_cast<int>(static_cast<int64_t>(w) * h / kPixelsPerBand), 1, h);
+        const int rowsPerBand = (h + wanted - 1) / wanted;
+        bands = (h + rowsPerBand - 1) / rowsPerBand;
+        out.width = w;
+        out.height = h;
+        out.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        parallelFor(bands, [&](int band) {
+            Painter pt(w, h, band * rowsPerBand, rowsPerBand);
+            drawPicture(pt, e, static_cast<float>(pad), static_cast<float>(pad), static_cast<float>(width),
+                        static_cast<float>(height), ppu);
+            ArtImage part = pt.finish();
+            std::copy(part.rgba.begin(), part.rgba.end(),
+                      out.rgba.begin() + static_cast<std::ptrdiff_t>(band) * rowsPerBand * w * 4);
+        });
         out.padLeft = out.padRight = out.padTop = out.padBottom = pad;
         return out;
     }

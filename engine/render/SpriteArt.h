@@ -98,8 +98,10 @@ public:
     // Rasterises `name`. `pixelsPerUnit` is the canvas scale (window pixels per reference unit);
     // `width` x `height` is the element's size in pixels. NineSlice art returns a small patch whose
     // border follows `pixelsPerUnit`; Picture art returns width x height plus the shadow pad.
-    // An unknown name draws "rounded" and logs one warning per name.
-    static ArtImage draw(std::string_view name, int width, int height, float pixelsPerUnit);
+    // An unknown name draws "rounded" and logs one warning per name. A large picture is drawn in
+    // bands on several cores at once; `bands` says how many (0: by its size). The bytes are the
+    // same however many.
+    static ArtImage draw(std::string_view name, int width, int height, float pixelsPerUnit, int bands = 0);
 };
 
 } // namespace kb

@@ -60,6 +60,27 @@ TEST(SpriteArt, EveryNameDrawsVisiblePremultipliedPixels) {
     }
 }
 
+// A large picture is drawn in bands on several cores: however it is cut, the bytes are those of
+// the picture drawn in one piece (odd sizes and band counts that do not divide the rows included).
+TEST(SpriteArt, APictureDrawnInBandsIsTheSameAsDrawnWhole) {
+    int pictures = 0;
+    for (const auto& name : SpriteArt::names()) {
+        if (SpriteArt::info(name).kind != ArtKind::Picture) continue;
+        ++pictures;
+        const ArtImage whole = SpriteArt::draw(name, 75, 61, 1.25f, 1);
+        for (int bands : {2, 7, 500}) {
+            const ArtImage cut = SpriteArt::draw(name, 75, 61, 1.25f, bands);
+            ASSERT_EQ(cut.width, whole.width) << name;
+            ASSERT_EQ(cut.height, whole.height) << name;
+            EXPECT_EQ(cut.padTop, whole.padTop) << name;
+            EXPECT_TRUE(cut.rgba == whole.rgba) << name << " in " << bands << " bands";
+        }
+    }
+    EXPECT_GT(pictures, 40);
+    // The logo as the splash shows it, in the bands its size asks for.
+    EXPECT_TRUE(SpriteArt::draw("logo", 304, 304, 1.0f).rgba == SpriteArt::draw("logo", 304, 304, 1.0f, 1).rgba);
+}
+
 TEST(SpriteArt, IconsAreCentredGlyphsWithClearCorners) {
     for (const auto& name : SpriteArt::names()) {
         if (name.rfind("icon_", 0) != 0) continue;
