@@ -66,6 +66,7 @@ namespace kb::gl {
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                       \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                                         \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                                   \
+    X(PFNGLCOPYTEXSUBIMAGE2DPROC, CopyTexSubImage2D)                                                           \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                   \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                                 \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                                   \

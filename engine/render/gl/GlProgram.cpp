@@ -1,5 +1,7 @@
 #include "GlProgram.h"
 
+#include "engine/core/Log.h"
+
 #include <vector>
 
 namespace kb::gl {
@@ -60,7 +62,31 @@ bool Program::build(Api& api, const std::string& header, const char* vs, const c
     return true;
 }
 
+void Program::define(Api& api, std::string header, const char* vertex, const char* fragment, std::string name) {
+    m_api = &api;
+    m_pending = std::make_unique<Pending>(Pending{std::move(header), std::move(name), vertex, fragment});
+}
+
+bool Program::ready() {
+    if (m_id) return true;
+    if (!m_pending || m_failed) return false;
+    std::string error;
+    auto p = std::move(m_pending);
+    if (!build(*m_api, p->header, p->vertex, p->fragment, error)) {
+        m_failed = true;
+        logError("the " + p->name + " shaders do not build (" + error + "); what they draw is left out");
+        return false;
+    }
+    return true;
+}
+
+void Program::use() {
+    ready();
+    m_api->UseProgram(m_id);
+}
+
 GLint Program::uniform(const char* name) {
+    if (!ready()) return -1;
     auto it = m_uniforms.find(name);
     if (it != m_uniforms.end()) return it->second;
     GLint loc = m_api->GetUniformLocation(m_id, name);

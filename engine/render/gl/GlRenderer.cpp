@@ -136,6 +136,8 @@ struct GlRenderer::Impl {
     Lighting light;
 
     bool init(Engine& engine, std::string& error);
+    // The shadow map's target, made for the first scene that casts a shadow; false without shadows.
+    bool ensureShadowMap();
     void release();
     const GpuMesh& mesh(const MeshData* m);
     bool ensureMirrorTarget(int w, int h);
@@ -176,40 +178,46 @@ bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
     softShadows = !software;
     std::string header = gl::shaderHeader(api) + (softShadows ? "#define SOFT_SHADOWS 1\n" : "");
     shaderHeader = header;
+    // The UI's program is built now (every screen needs it, and a context that cannot build it
+    // cannot show the game); the 3D scene's are built when a scene first has something to draw.
     auto plain = std::make_unique<gl::Program>();
-    if (!plain->build(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, error)) return false;
+    plain->define(api, header, gl::shaders::kSceneVertex, gl::shaders::kSceneFragment, "scene");
     scenePrograms[0] = std::move(plain);
-    if (!shadow.build(api, header, gl::shaders::kShadowVertex, gl::shaders::kShadowFragment, error)) return false;
-    if (!sky.build(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, error)) return false;
+    shadow.define(api, header, gl::shaders::kShadowVertex, gl::shaders::kShadowFragment, "shadow map");
+    sky.define(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, "sky");
     textures.init(api);
     if (!ui.init(engine, api, textures, error)) return false;
     if (options.shadowMapSize <= 0) options.shadowMapSize = software ? 1024 : 2048;
     api.GenBuffers(1, &instanceVbo);
     api.GenVertexArrays(1, &emptyVao);
-    if (options.shadows) {
-        api.GenTextures(1, &shadowTex);
-        api.BindTexture(GL_TEXTURE_2D, shadowTex);
-        api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize, options.shadowMapSize, 0, GL_DEPTH_COMPONENT,
-                       GL_UNSIGNED_INT, nullptr);
-        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        api.GenFramebuffers(1, &shadowFbo);
-        api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-        GLenum none = GL_NONE;
-        api.DrawBuffers(1, &none);
-        api.ReadBuffer(GL_NONE);
-        if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            logWarning("the shadow map framebuffer is incomplete; drawing without shadows");
-            options.shadows = false;
-        }
-        api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
     return true;
+}
+
+bool GlRenderer::Impl::ensureShadowMap() {
+    if (!options.shadows) return false;
+    if (shadowFbo) return true;
+    api.GenTextures(1, &shadowTex);
+    api.BindTexture(GL_TEXTURE_2D, shadowTex);
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, options.shadowMapSize, options.shadowMapSize, 0, GL_DEPTH_COMPONENT,
+                   GL_UNSIGNED_INT, nullptr);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    api.GenFramebuffers(1, &shadowFbo);
+    api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    GLenum none = GL_NONE;
+    api.DrawBuffers(1, &none);
+    api.ReadBuffer(GL_NONE);
+    if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        logWarning("the shadow map framebuffer is incomplete; drawing without shadows");
+        options.shadows = false;
+    }
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    return options.shadows;
 }
 
 void GlRenderer::Impl::release() {
@@ -638,7 +646,9 @@ void GlRenderer::Impl::beginScene() {
 }
 
 void GlRenderer::Impl::shadowMapPass(FrameContext& fc) {
-    if (options.shadows) {
+    // A scene with nothing in it (the splash's camera) needs no shadow map, nor its programs.
+    const bool drawsScene = fc.frame.instanceCount > 0 || !fc.frame.mirrors.empty();
+    if (drawsScene && ensureShadowMap()) {
         api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         api.Viewport(0, 0, options.shadowMapSize, options.shadowMapSize);
         api.Clear(GL_DEPTH_BUFFER_BIT);

@@ -71,7 +71,7 @@ bool Ui::init(Engine& engine, Api& api, TextureCache& textures, std::string& err
     gl.BindVertexArray(0);
     gl.GenTextures(1, &m_atlas);
     gl.BindTexture(GL_TEXTURE_2D, m_atlas);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_atlasSize, m_atlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -107,21 +107,60 @@ void Ui::resetAtlas() {
 bool Ui::place(int w, int h, int& x, int& y) {
     const int pad = 1; // keeps neighbours out of bilinear filtering
     int pw = w + 2 * pad, ph = h + 2 * pad;
-    if (pw > kAtlasSize || ph > kAtlasSize) return false;
+    if (pw > m_atlasSize || ph > m_atlasSize) return false;
     for (auto& s : m_shelves) {
-        if (ph <= s.height && s.x + pw <= kAtlasSize && ph * 10 >= s.height * 7) {
+        if (ph <= s.height && s.x + pw <= m_atlasSize && ph * 10 >= s.height * 7) {
             x = s.x + pad;
             y = s.y + pad;
             s.x += pw;
             return true;
         }
     }
-    if (m_nextShelfY + ph > kAtlasSize) return false;
+    if (m_nextShelfY + ph > m_atlasSize) return false;
     m_shelves.push_back({m_nextShelfY, ph, pw});
     x = pad;
     y = m_nextShelfY + pad;
     m_nextShelfY += ph;
     return true;
+}
+
+bool Ui::growAtlas() {
+    if (m_atlasSize >= kAtlasSize) return false;
+    Api& gl = *m_api;
+    const int size = m_atlasSize * 2;
+    GLuint bigger = 0, fbo = 0;
+    gl.GenTextures(1, &bigger);
+    gl.BindTexture(GL_TEXTURE_2D, bigger);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // What is there already keeps its place: the old atlas is read through a framebuffer.
+    GLint drawn = 0;
+    gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &drawn);
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_atlas, 0);
+    const bool copied = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (copied) gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, m_atlasSize, m_atlasSize);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    gl.DeleteFramebuffers(1, &fbo);
+    gl.DeleteTextures(1, &m_atlas);
+    m_atlas = bigger;
+    m_currentTex = m_atlas;
+    // The shelves go on into the new width, and new ones start below the old atlas.
+    m_atlasSize = size;
+    if (!copied) resetAtlas();
+    return true;
+}
+
+bool Ui::makeRoom(int w, int h, int& x, int& y) {
+    flush();
+    while (growAtlas())
+        if (place(w, h, x, y)) return true;
+    resetAtlas();
+    return place(w, h, x, y);
 }
 
 void Ui::upload(int x, int y, int w, int h, const uint8_t* rgba) {
@@ -148,12 +187,7 @@ const Ui::AtlasEntry* Ui::art(std::string_view name, int w, int h, float ppu) {
     if (auto it = m_artEntries.find(key); it != m_artEntries.end()) return &it->second;
     ArtImage img = SpriteArt::draw(name, w, h, std::max(ppuKey, 0.125f));
     int x = 0, y = 0;
-    if (!place(img.width, img.height, x, y)) {
-        // Full: draw what is queued with the old contents, then start the atlas afresh.
-        flush();
-        resetAtlas();
-        if (!place(img.width, img.height, x, y)) return nullptr;
-    }
+    if (!place(img.width, img.height, x, y) && !makeRoom(img.width, img.height, x, y)) return nullptr;
     upload(x, y, img.width, img.height, img.rgba.data());
     AtlasEntry e{x, y, img.width, img.height, std::move(img)};
     e.meta.rgba.clear();
@@ -165,11 +199,7 @@ const Ui::AtlasEntry* Ui::glyphEntry(const Glyph& g) {
     if (auto it = m_glyphEntries.find(g.id); it != m_glyphEntries.end()) return &it->second;
     if (g.width <= 0 || g.height <= 0) return nullptr;
     int x = 0, y = 0;
-    if (!place(g.width, g.height, x, y)) {
-        flush();
-        resetAtlas();
-        if (!place(g.width, g.height, x, y)) return nullptr;
-    }
+    if (!place(g.width, g.height, x, y) && !makeRoom(g.width, g.height, x, y)) return nullptr;
     std::vector<uint8_t> rgba(static_cast<size_t>(g.width) * g.height * 4, 255);
     // Distances go in alpha under white; coverage is stored premultiplied, drawn as art.
     for (size_t i = 0; i < g.sdf.size(); ++i) {
@@ -251,7 +281,7 @@ void Ui::emit(const Quad& q0, Color tint, float mode, float clipX, float rotatio
 
 void Ui::solid(const Rect& r, Color colour) {
     useTexture(m_atlas);
-    const float inv = 1.0f / kAtlasSize;
+    const float inv = 1.0f / static_cast<float>(m_atlasSize);
     float u = (static_cast<float>(m_whiteEntry.x) + 1) * inv, v = (static_cast<float>(m_whiteEntry.y) + 1) * inv;
     emit({r.x, r.y, r.x + r.w, r.y + r.h, u, v, u, v}, colour, 0, 1e9f);
 }
@@ -269,13 +299,13 @@ void Ui::sprite(std::string_view name, const Rect& r, Color tint, float ppu, flo
     const float clipX = fill >= 1 ? 1e9f : r.x + r.w * fill;
     if (info.kind == ArtKind::Solid) {
         useTexture(m_atlas);
-        const float inv = 1.0f / kAtlasSize;
+        const float inv = 1.0f / static_cast<float>(m_atlasSize);
         float u = (static_cast<float>(m_whiteEntry.x) + 1) * inv, v = (static_cast<float>(m_whiteEntry.y) + 1) * inv;
         emit({r.x, r.y, r.x + r.w, r.y + r.h, u, v, u, v}, tint, 0, clipX);
         return;
     }
     int bw = bucket(r.w), bh = bucket(r.h);
-    // A picture bigger than a quarter of the atlas is drawn from a smaller raster, scaled up.
+    // A picture bigger than a quarter of the largest atlas is drawn from a smaller raster, scaled up.
     const int cap = kAtlasSize / 2;
     if (info.kind == ArtKind::Picture && std::max(bw, bh) > cap) {
         float k = static_cast<float>(cap) / static_cast<float>(std::max(bw, bh));
@@ -286,7 +316,7 @@ void Ui::sprite(std::string_view name, const Rect& r, Color tint, float ppu, flo
     const AtlasEntry* e = art(name, bw, bh, ppu);
     if (!e) return;
     useTexture(m_atlas);
-    const float inv = 1.0f / kAtlasSize;
+    const float inv = 1.0f / static_cast<float>(m_atlasSize);
     const ArtImage& m = e->meta;
     if (info.kind == ArtKind::Stretch) {
         emit({r.x, r.y, r.x + r.w, r.y + r.h, (static_cast<float>(e->x) + 0.5f) * inv, (static_cast<float>(e->y) + 0.5f) * inv,
@@ -333,7 +363,7 @@ void Ui::text(std::string_view utf8, const Rect& r, float sizePx, Color colour, 
     const bool aligned = t.pixelAligned;
     const float left = aligned ? std::round(r.x) : r.x;
     const float top = aligned ? std::round(r.y + r.h) : r.y + r.h;
-    const float inv = 1.0f / kAtlasSize;
+    const float inv = 1.0f / static_cast<float>(m_atlasSize);
     // Light text gets a dark shadow so it reads over pictures and the 3D view (soft from a
     // distance bake; from a raster, a lighter copy a whole pixel or two down).
     float lum = colour.r * 0.3f + colour.g * 0.59f + colour.b * 0.11f;

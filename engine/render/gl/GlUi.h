@@ -54,6 +54,10 @@ private:
     const AtlasEntry* art(std::string_view name, int w, int h, float ppu);
     const AtlasEntry* glyphEntry(const Glyph& g);
     bool place(int w, int h, int& x, int& y);
+    // Room for a w x h entry: a bigger atlas with the same contents, or a fresh one. Draws what is
+    // queued first (its coordinates are for the atlas as it was).
+    bool makeRoom(int w, int h, int& x, int& y);
+    bool growAtlas();
     void resetAtlas();
     void upload(int x, int y, int w, int h, const uint8_t* rgba);
     void useTexture(GLuint tex);
@@ -66,7 +70,11 @@ private:
     TextureCache* m_textures = nullptr;
     Program m_program;
     GLuint m_vao = 0, m_vbo = 0, m_atlas = 0;
+    // The atlas starts small (a splash needs a few hundred kilobytes of it) and doubles, its
+    // contents kept, whenever it is full, up to kAtlasSize; full at that size, it starts afresh.
+    static constexpr int kFirstAtlasSize = 512;
     static constexpr int kAtlasSize = 2048;
+    int m_atlasSize = kFirstAtlasSize;
     // Shelf packing: each shelf is a row of the atlas filled left to right.
     struct Shelf {
         int y, height, x;
