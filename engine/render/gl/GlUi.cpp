@@ -164,10 +164,13 @@ bool Ui::makeRoom(int w, int h, int& x, int& y) {
 }
 
 void Ui::upload(int x, int y, int w, int h, const uint8_t* rgba) {
+    // A new entry goes where no queued quad looks, so the quads queued so far stay queued: drawing
+    // them here would make every later upload wait for the drawing to finish (a software GL waits
+    // for its rasteriser before it changes a texture in use), one element after another. flush()
+    // binds the texture it draws with.
     m_api->BindTexture(GL_TEXTURE_2D, m_atlas);
     m_api->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     m_api->TexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    m_currentTex = 0; // the binding changed
 }
 
 const Ui::AtlasEntry* Ui::art(std::string_view name, int w, int h, float ppu) {
