@@ -29,7 +29,9 @@ std::unique_ptr<SdlAudio> SdlAudio::open(Engine& engine, std::string& error) {
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    // 512 frames: 12 ms from a play() to the speaker, and a device that closes in a few of them
+    // (SDL waits for its thread, which waits out a buffer or more).
+    want.samples = 512;
     want.callback = callback;
     want.userdata = a->m_mixer.get();
     // No changes allowed: SDL converts to whatever the device wants, the mixer keeps its format.
