@@ -1,9 +1,11 @@
 // The game's first frame against the least a program can do to show one, as whole processes in
 // the same run: `kerbloom --frames 1` (a 1280 x 720 window, the splash's first frame drawn and
 // presented, then the way out) beside kb_bare_window (the same window and GLES 3 context, one
-// clear, one present). Each pair runs one after the other, the order swapped from pair to pair;
-// the figures are the medians of the wall times and of the peak resident sets (getrusage of the
-// child). SDL's offscreen driver draws on the CPU (Mesa's llvmpipe), so no display is needed.
+// clear, one present) and kb_bare_shader_window (the same, and one quad drawn with a one-line
+// shader: what a first frame drawn with any shader costs at least). Each round runs the three one
+// after the other, the order turned round from round to round; the figures are the medians of the
+// wall times and of the peak resident sets (getrusage of the child). SDL's offscreen driver draws
+// on the CPU (Mesa's llvmpipe), so no display is needed.
 //
 // Twice: with the sound as the machine has it (none here: the device does not open) and with SDL's
 // dummy sound device, which opens and plays into nothing, as a machine with a sound card would.
@@ -91,44 +93,47 @@ void firstFrame(benchmark::State& state, bool dummySound) {
     kb::bench::BenchDir data;
     const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
                                           dummySound ? "SDL_AUDIODRIVER=dummy" : "SDL_AUDIODRIVER="};
-    const std::vector<std::string> bare = {KB_BARE_WINDOW};
     // The same data dir every run after the first: a player's second start, not a first install.
-    const std::vector<std::string> game = {KB_GAME, "--frames", "1", "--data-dir", data.path()};
-    std::vector<double> bareS, gameS, bareMb, gameMb, pairRatio;
+    const std::vector<std::vector<std::string>> programs = {
+        {KB_BARE_WINDOW}, {KB_BARE_SHADER_WINDOW}, {KB_GAME, "--frames", "1", "--data-dir", data.path()}};
+    const char* names[] = {"bare", "shader", "game"};
+    std::vector<double> seconds[3], peakMb[3], pairRatio;
     for (auto _ : state) {
         const int runs = runsWanted();
-        // One unmeasured start of each: the files are in the page cache from here on for both.
-        runProcess(bare, env);
-        runProcess(game, env);
+        // One unmeasured start of each: the files are in the page cache from here on for all.
+        for (const auto& p : programs) runProcess(p, env);
         for (int i = 0; i < runs; ++i) {
-            ProcessRun b, g;
-            if (i % 2 == 0) {
-                b = runProcess(bare, env);
-                g = runProcess(game, env);
-            } else {
-                g = runProcess(game, env);
-                b = runProcess(bare, env);
+            ProcessRun r[3];
+            // In turn, the order turned round each time, so none always runs first.
+            for (int k = 0; k < 3; ++k) {
+                const int which = (i + k) % 3;
+                r[which] = runProcess(programs[static_cast<size_t>(which)], env);
+                if (!r[which].ok) {
+                    state.SkipWithError((std::string(names[which]) + " program failed").c_str());
+                    return;
+                }
             }
-            if (!b.ok || !g.ok) {
-                state.SkipWithError(!b.ok ? "the bare window program failed" : "kerbloom --frames 1 failed");
-                return;
+            for (int k = 0; k < 3; ++k) {
+                seconds[k].push_back(r[k].seconds);
+                peakMb[k].push_back(r[k].peakMb);
             }
-            bareS.push_back(b.seconds);
-            gameS.push_back(g.seconds);
-            bareMb.push_back(b.peakMb);
-            gameMb.push_back(g.peakMb);
-            pairRatio.push_back(g.seconds / b.seconds);
+            pairRatio.push_back(r[2].seconds / r[0].seconds);
         }
     }
-    const double bs = median(bareS), gs = median(gameS), bm = median(bareMb), gm = median(gameMb);
+    const double bs = median(seconds[0]), ss = median(seconds[1]), gs = median(seconds[2]);
+    const double bm = median(peakMb[0]), sm = median(peakMb[1]), gm = median(peakMb[2]);
     state.counters["bare_ms"] = bs * 1e3;
+    state.counters["shader_ms"] = ss * 1e3;
     state.counters["game_ms"] = gs * 1e3;
     state.counters["game_over_bare"] = bs > 0 ? gs / bs : 0;
+    state.counters["shader_over_bare"] = bs > 0 ? ss / bs : 0;
     state.counters["pair_ratio_median"] = median(pairRatio);
     state.counters["bare_peak_mb"] = bm;
+    state.counters["shader_peak_mb"] = sm;
     state.counters["game_peak_mb"] = gm;
     state.counters["peak_over_bare"] = bm > 0 ? gm / bm : 0;
-    state.counters["runs"] = static_cast<double>(gameS.size());
+    state.counters["shader_peak_over_bare"] = bm > 0 ? sm / bm : 0;
+    state.counters["runs"] = static_cast<double>(seconds[2].size());
 }
 
 void BM_FirstFrame(benchmark::State& state) { firstFrame(state, false); }

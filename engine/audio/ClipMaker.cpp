@@ -14,15 +14,12 @@ ClipMaker::ClipMaker(int sampleRate) : m_rate(sampleRate > 0 ? sampleRate : 4410
 }
 
 ClipMaker::~ClipMaker() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
+    m_stop = true;
     if (m_thread.joinable()) m_thread.join();
 }
 
 ClipMaker::Samples ClipMaker::make(const std::string& sound) {
-    return std::make_shared<const std::vector<float>>(ClipSynth::synthesize(sound, m_rate));
+    return std::make_shared<const std::vector<float>>(ClipSynth::synthesize(sound, m_rate, m_stop));
 }
 
 ClipMaker::Samples ClipMaker::find(const std::string& name) {
@@ -63,6 +60,7 @@ void ClipMaker::run() {
         lock.unlock();
         Samples s = make(sound);
         lock.lock();
+        if (m_stop) break;
         m_done[sound] = std::move(s);
         m_made.notify_all();
     }

@@ -4,6 +4,7 @@
 // asked for before it is made is made next, and the mixer starts what was asked of it as soon as
 // it is there (MixerCore::update, once a frame). Where the build has no threads, a sound is made
 // when it is first asked for, on the asking thread.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -19,7 +20,7 @@ class ClipMaker {
 public:
     using Samples = std::shared_ptr<const std::vector<float>>;
     explicit ClipMaker(int sampleRate = 44100);
-    // Stops after the sound it is making; the rest are never made.
+    // Gives up the sound it is making (within a note) and makes no more.
     ~ClipMaker();
     ClipMaker(const ClipMaker&) = delete;
     ClipMaker& operator=(const ClipMaker&) = delete;
@@ -40,7 +41,7 @@ private:
     std::condition_variable m_made;
     std::deque<std::string> m_queue;       // sounds still to make, the next first
     std::map<std::string, Samples> m_done; // by the sound's own name
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread; // last: starts once the members above exist
 };
 

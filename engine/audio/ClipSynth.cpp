@@ -1,6 +1,7 @@
 #include "ClipSynth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,10 @@ struct Noise {
     }
 };
 
+// Set while a sound is made that may be given up (synthesize() with a stop flag): every note
+// looks at it first, so the longest sound stops within a note of being told.
+thread_local const std::atomic<bool>* t_stop = nullptr;
+
 struct Buffer {
     int rate;
     std::vector<float> s;
@@ -33,6 +38,7 @@ struct Buffer {
     size_t at(double t) const { return static_cast<size_t>(std::max(0.0, t) * rate); }
     // Adds fn(time since start) from `start` for `length` seconds.
     void add(double start, double length, const std::function<float(double)>& fn) {
+        if (t_stop && t_stop->load(std::memory_order_relaxed)) return;
         size_t i0 = at(start), n = static_cast<size_t>(length * rate);
         for (size_t i = 0; i < n && i0 + i < s.size(); ++i) s[i0 + i] += fn(static_cast<double>(i) / rate);
     }
@@ -232,13 +238,12 @@ std::vector<float> music(int rate) {
             });
     }
     // Fold the tails past the loop's end back onto its start, so it repeats without a seam.
+    // In place: the music is the game's largest sound, made while it starts.
     size_t n = b.at(loop);
-    std::vector<float> out(b.s.begin(), b.s.begin() + static_cast<long>(n));
-    for (size_t i = n; i < b.s.size(); ++i) out[(i - n) % n] += b.s[i];
-    Buffer o(rate, 0);
-    o.s = std::move(out);
-    o.normalize(0.7f);
-    return o.s;
+    for (size_t i = n; i < b.s.size(); ++i) b.s[(i - n) % n] += b.s[i];
+    b.s.resize(n);
+    b.normalize(0.7f);
+    return std::move(b.s);
 }
 
 std::vector<float> unlock(int rate) {
@@ -330,6 +335,14 @@ bool ClipSynth::loops(const std::string& name) {
 std::vector<float> ClipSynth::synthesize(const std::string& name, int sampleRate) {
     const Entry* e = find(name);
     return e ? e->make(std::max(8000, sampleRate)) : std::vector<float>{};
+}
+
+std::vector<float> ClipSynth::synthesize(const std::string& name, int sampleRate, const std::atomic<bool>& stop) {
+    t_stop = &stop;
+    std::vector<float> samples = synthesize(name, sampleRate);
+    t_stop = nullptr;
+    if (stop.load()) samples.clear();
+    return samples;
 }
 
 bool ClipSynth::fill(AudioClip& clip) {

@@ -14,6 +14,7 @@
 // Same name, same samples: the generator is deterministic.
 #include "engine/core/Assets.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     static bool loops(const std::string& name);
     // Mono samples at `sampleRate`; empty for a name it does not know.
     static std::vector<float> synthesize(const std::string& name, int sampleRate = 44100);
+    // The same, given up (empty) when `stop` turns true meanwhile; it is looked at before every note.
+    static std::vector<float> synthesize(const std::string& name, int sampleRate, const std::atomic<bool>& stop);
     // Fills `clip` (samples, rate, loop for the looping ones) when it has no samples and its name
     // is known; true when the clip has samples afterwards.
     static bool fill(AudioClip& clip);

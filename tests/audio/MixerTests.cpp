@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,12 @@ TEST(ClipSynth, EveryGameSoundIsMadeAudibleAndWithinRange) {
     EXPECT_EQ(ClipSynth::synthesize("level_fail"), ClipSynth::synthesize("fail"));
     // Different sounds are different.
     EXPECT_NE(ClipSynth::synthesize("coin"), ClipSynth::synthesize("unlock"));
+    // Made with a stop flag: the same sound while it stays down, nothing once it is up (the maker
+    // gives up the sound it is making when the game ends).
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(ClipSynth::synthesize("music", 44100, stop), ClipSynth::synthesize("music"));
+    stop = true;
+    EXPECT_TRUE(ClipSynth::synthesize("music", 44100, stop).empty());
 }
 
 // 16-bit mono WAV, for listening to what the tests made.
