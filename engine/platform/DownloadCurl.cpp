@@ -1,20 +1,65 @@
 // The desktop download backend: libcurl, one worker thread per transfer. A worker polls the job's
 // cancel flag (in libcurl's progress and body callbacks) and touches nothing but its job.
+//
+// libcurl is loaded when the first download starts, not with the game: it brings three dozen
+// libraries of its own (TLS, Kerberos, LDAP, ...), which cost every start about ten milliseconds
+// and six megabytes before main() even runs, and most sessions download nothing.
 #include "DownloadBackend.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace kb {
 
 namespace {
 
 using Job = Download::Job;
+
+// The few calls of libcurl used here, looked up in the library once.
+struct CurlCalls {
+    CURLcode (*globalInit)(long) = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+    std::string missing; // why there are none
+};
+
+const CurlCalls& curl() {
+    static const CurlCalls calls = [] {
+        CurlCalls c;
+        // Kept loaded for the rest of the process (its transfer threads may still run at exit).
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            c.missing = std::string("libcurl cannot be loaded (") + (why ? why : "libcurl.so.4") + ")";
+            return c;
+        }
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn && c.missing.empty()) c.missing = std::string("libcurl has no ") + name;
+        };
+        find(c.globalInit, "curl_global_init");
+        find(c.easyInit, "curl_easy_init");
+        find(c.easySetopt, "curl_easy_setopt");
+        find(c.easyPerform, "curl_easy_perform");
+        find(c.easyGetinfo, "curl_easy_getinfo");
+        find(c.easyCleanup, "curl_easy_cleanup");
+        find(c.easyStrerror, "curl_easy_strerror");
+        return c;
+    }();
+    return calls;
+}
 
 struct Transfer {
     Job* job;
@@ -44,7 +89,13 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 std::string tooLarge(size_t cap) { return "the response is larger than the limit of " + std::to_string(cap) + " bytes"; }
 
 void perform(Job& job, DownloadResult& r) {
-    CURL* h = curl_easy_init();
+    const CurlCalls& c = curl();
+    if (!c.missing.empty()) {
+        r.error = c.missing;
+        return;
+    }
+    auto curl_easy_setopt = c.easySetopt;
+    CURL* h = c.easyInit();
     if (!h) {
         r.error = "libcurl could not start a transfer";
         return;
@@ -79,10 +130,10 @@ void perform(Job& job, DownloadResult& r) {
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &job);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = c.easyPerform(h);
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(h);
+    c.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    c.easyCleanup(h);
 
     r.httpStatus = status;
     if (job.cancelled.load()) {
@@ -90,7 +141,7 @@ void perform(Job& job, DownloadResult& r) {
     } else if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
         r.error = tooLarge(job.options.maxBytes);
     } else if (code != CURLE_OK) {
-        r.error = curl_easy_strerror(code);
+        r.error = c.easyStrerror(code);
         if (errorText[0] != '\0') r.error += std::string(" (") + errorText + ")";
     } else if (status < 200 || status > 299) {
         r.error = "the server answered with HTTP status " + std::to_string(status);
@@ -115,7 +166,9 @@ class Workers {
 public:
     // libcurl's global set-up runs before the first worker exists and is registered for exit before
     // this table, so the table (and its joins) goes first.
-    Workers() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    Workers() {
+        if (curl().globalInit) curl().globalInit(CURL_GLOBAL_DEFAULT);
+    }
 
     void launch(const std::shared_ptr<Job>& job) {
         std::lock_guard lock(m_mutex);
