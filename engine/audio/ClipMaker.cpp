@@ -9,12 +9,15 @@
 namespace kb {
 
 ClipMaker::ClipMaker(int sampleRate) : m_rate(sampleRate > 0 ? sampleRate : 44100) {
-    for (const auto& n : ClipSynth::names()) m_queue.push_back(n);
     if (threadsAvailable()) m_thread = std::thread([this] { run(); });
 }
 
 ClipMaker::~ClipMaker() {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
 }
 
@@ -29,39 +32,36 @@ ClipMaker::Samples ClipMaker::find(const std::string& name) {
     if (auto it = m_done.find(sound); it != m_done.end()) return it->second;
     if (!m_thread.joinable()) {
         // No thread: made here and now.
-        std::erase(m_queue, sound);
         lock.unlock();
         Samples s = make(sound);
         lock.lock();
         return m_done[sound] = std::move(s);
     }
-    // Next in line (unless it is being made now).
-    if (auto it = std::find(m_queue.begin(), m_queue.end(), sound); it != m_queue.end()) {
-        m_queue.erase(it);
-        m_queue.push_front(sound);
+    if (m_making != sound && std::find(m_queue.begin(), m_queue.end(), sound) == m_queue.end()) {
+        m_queue.push_back(sound);
+        m_wake.notify_one();
     }
     return nullptr;
 }
 
-void ClipMaker::waitForAll() {
-    if (!m_thread.joinable()) {
-        for (const auto& n : ClipSynth::names()) find(n);
-        return;
-    }
+void ClipMaker::waitForAsked() {
     std::unique_lock lock(m_mutex);
-    m_made.wait(lock, [this] { return m_queue.empty() && m_done.size() == ClipSynth::names().size(); });
+    m_made.wait(lock, [this] { return m_queue.empty() && m_making.empty(); });
 }
 
 void ClipMaker::run() {
     std::unique_lock lock(m_mutex);
-    while (!m_stop && !m_queue.empty()) {
-        std::string sound = std::move(m_queue.front());
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop) return;
+        m_making = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        Samples s = make(sound);
+        Samples s = make(m_making);
         lock.lock();
-        if (m_stop) break;
-        m_done[sound] = std::move(s);
+        if (m_stop) return;
+        m_done[m_making] = std::move(s);
+        m_making.clear();
         m_made.notify_all();
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The game's own sounds (ClipSynth), made on a thread of its own so that opening the sound device
-// waits for none of them. Every known sound is made in turn, the ones asked for first; a sound
-// asked for before it is made is made next, and the mixer starts what was asked of it as soon as
-// it is there (MixerCore::update, once a frame). Where the build has no threads, a sound is made
-// when it is first asked for, on the asking thread.
+// The game's own sounds (ClipSynth), made on a thread of its own when they are first asked for, so
+// that neither opening the sound device nor the frame that asks waits for them (the longest, the
+// music, takes tens of milliseconds; a click a tenth of one). Until a sound is made the mixer holds
+// what was asked of it and starts it as soon as it is there (MixerCore). A sound never asked for
+// is never made. Where the build has no threads, a sound is made when it is first asked for, on
+// the asking thread.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -27,10 +28,10 @@ public:
 
     int sampleRate() const { return m_rate; }
     // The samples of `name` (a ClipSynth name or alias) if they are made; null otherwise, and the
-    // sound is then made next. Any thread.
+    // sound is then made after those asked for before it. Any thread.
     Samples find(const std::string& name);
-    // Waits until every known sound is made (tests).
-    void waitForAll();
+    // Waits until every sound asked for so far is made (tests).
+    void waitForAsked();
 
 private:
     void run();
@@ -38,8 +39,9 @@ private:
 
     const int m_rate;
     std::mutex m_mutex;
-    std::condition_variable m_made;
-    std::deque<std::string> m_queue;       // sounds still to make, the next first
+    std::condition_variable m_wake, m_made;
+    std::deque<std::string> m_queue;       // asked for and not made yet, the next first
+    std::string m_making;                  // the one being made now
     std::map<std::string, Samples> m_done; // by the sound's own name
     std::atomic<bool> m_stop{false};
     std::thread m_thread; // last: starts once the members above exist

@@ -19,8 +19,11 @@ void parallelFor(int count, const std::function<void(int)>& fn, int maxHelpers) 
     if (count <= 0) return;
     int helpers = 0;
     if (threadsAvailable() && count > 1) {
+        // Beyond a few, more threads add little but their stacks and allocator arenas to the
+        // process's memory.
+        constexpr int kMostHelpers = 7;
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        helpers = std::min(count - 1, cores - 1);
+        helpers = std::min({count - 1, cores - 1, kMostHelpers});
         if (maxHelpers > 0) helpers = std::min(helpers, maxHelpers);
     }
     std::atomic<int> next{0};

@@ -9,7 +9,8 @@ namespace kb {
 bool threadsAvailable();
 
 // Runs fn(i) for every i in [0, count) and returns when all have run: on the calling thread and
-// up to `maxHelpers` more (0: one fewer than the cores), each taking the next i in turn. Without
+// up to `maxHelpers` more (0: one fewer than the cores, seven at most), each taking the next i in
+// turn. Without
 // threads, or for a single piece, everything runs on the caller. fn must not throw.
 void parallelFor(int count, const std::function<void(int)>& fn, int maxHelpers = 0);
 

@@ -237,7 +237,7 @@ TEST_F(Mixer, AMadeSoundAskedForEarlyPlaysFromItsBeginningOnceMade) {
     a->clip = &bgm;
     a->play();
     EXPECT_TRUE(a->isPlaying());
-    maker.waitForAll();
+    maker.waitForAsked();
     EXPECT_NEAR(mixer.position(*a), 0.0, 1e-9);
     std::vector<float> out(2 * 4410);
     mixer.mix(out.data(), 4410);
@@ -248,9 +248,10 @@ TEST_F(Mixer, AMadeSoundAskedForEarlyPlaysFromItsBeginningOnceMade) {
     EXPECT_GT(same, 4000);
     EXPECT_TRUE(bgm.loop);
     EXPECT_TRUE(bgm.samples.empty()) << "the maker's samples are shared, not copied into the clip";
-    AudioClip coin;
-    coin.name = "coin";
-    b->clip = &coin;
+    // Asked for again (here by its own name), it is there at once.
+    AudioClip music2;
+    music2.name = "music";
+    b->clip = &music2;
     b->play();
     EXPECT_TRUE(b->isPlaying());
     hear(441);
@@ -286,7 +287,7 @@ TEST(SdlAudioDevice, TheDummyDriverOpensAndInstallsTheMixer) {
     music->clip = engine.assets().clip("music");
     music->play();
     EXPECT_TRUE(music->isPlaying());
-    audio->clipMaker().waitForAll();
+    audio->clipMaker().waitForAsked();
     audio->update();
     EXPECT_TRUE(music->isPlaying());
     EXPECT_TRUE(music->clip->loop) << "the music loops";
