@@ -87,9 +87,14 @@ uint64_t SdkRuntime::currentGeneration() {
 }
 
 void SdkRuntime::pumpFrame(double dt, int64_t frame) {
-    m_ads->advance(dt);
-    // What the worker raises this frame is handled this frame: headless runs stay exact.
-    m_worker->fence();
+    const bool due = m_ads->advance(dt);
+    // What the worker raises this frame is handled this frame: headless runs stay exact. The round
+    // trip is made only when there is something to wait for: the clock's work, or anything posted
+    // since the last one (an ad shown in the last frame, a push registration, a test's events).
+    if (due || !m_worker->idle()) {
+        m_worker->fence();
+        ++m_roundTrips;
+    }
     m_push->poll(frame);
     m_queue->drain();
 }

@@ -2,8 +2,8 @@
 // One installation of the SDK stand-ins in an engine: the worker thread their events are raised on,
 // the queue that hands those events to the main thread, the simulated ad network, the push service
 // and the app services. installSdk() creates it and adds an engine system that, once a frame in the
-// platform-events phase, advances the network, waits for the worker, polls the push inbox and
-// drains the queue — so every SDK handler runs there, on the main thread. The installation ends
+// platform-events phase, advances the network, waits for the worker when it has work, polls the
+// push inbox and drains the queue — so every SDK handler runs there, on the main thread. The installation ends
 // with the engine (or when another one is installed in it). Engines do not share one.
 #include "SdkConfig.h"
 
@@ -63,8 +63,11 @@ class SdkRuntime {
     AppServicesHost& appServices() { return *m_app; }
     const std::shared_ptr<RewardBasedVideoAd>& rewardBasedVideo() const { return m_rewarded; }
 
-    // One frame of SDK work, on the main thread: `dt` unscaled seconds have passed.
+    // One frame of SDK work, on the main thread: `dt` unscaled seconds have passed. It waits for
+    // the worker only when the worker has something to do; most frames it does not.
     void pumpFrame(double dt, int64_t frame);
+    // Frames that waited for the worker so far (for tests and benchmarks).
+    int64_t roundTrips() const { return m_roundTrips; }
     // Waits until the worker has raised what it was given and the main thread has handled it;
     // for tests that raise events from threads of their own.
     void settle();
@@ -73,6 +76,7 @@ class SdkRuntime {
     friend SdkRuntime& installSdk(Engine& engine, SdkConfig config);
     SdkConfig m_config;
     uint64_t m_generation = 0;
+    int64_t m_roundTrips = 0;
     std::unique_ptr<MainThreadQueue> m_queue;
     std::unique_ptr<SdkWorker> m_worker;
     std::shared_ptr<SimulatedAdNetwork> m_ads;

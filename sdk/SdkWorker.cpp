@@ -36,6 +36,11 @@ void SdkWorker::fence() {
     m_idle.wait(lock, [this, upTo] { return m_outstanding.empty() || m_outstanding.begin()->first > upTo; });
 }
 
+bool SdkWorker::idle() {
+    std::lock_guard lock(m_mutex);
+    return m_outstanding.empty();
+}
+
 void SdkWorker::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {

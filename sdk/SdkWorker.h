@@ -24,6 +24,8 @@ class SdkWorker {
     // turn; work posted by other threads after the call does not hold it up. On the worker itself
     // it returns at once (waiting there would never end).
     void fence();
+    // Nothing posted is waiting or running: a fence now would return at once.
+    bool idle();
     bool onWorkerThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
     std::thread::id threadId() const { return m_thread.get_id(); }
 

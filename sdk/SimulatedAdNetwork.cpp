@@ -296,8 +296,50 @@ void SimulatedAdNetwork::setPlacementReady(const std::string& name, bool ready) 
 
 // ---- the clock ----
 
-void SimulatedAdNetwork::advance(double seconds) {
+bool SimulatedAdNetwork::advance(double seconds) {
+    // Work already posted to the worker (a load asked for, a show) runs at the old time, before the
+    // clock moves: then the tick queues behind it as always. Otherwise, when nothing happens by the
+    // new time, the clock moves here and the worker is left alone.
+    if (m_worker.idle()) {
+        std::lock_guard lock(m_mutex);
+        const double next = m_now + std::max(0.0, seconds);
+        if (!dueBy(next)) {
+            m_now = next;
+            return false;
+        }
+    }
     m_worker.post([this, seconds] { tick(seconds); });
+    return true;
+}
+
+// What tick() acts on, each asked the same way there and in dueBy().
+bool SimulatedAdNetwork::loadDue(const Entry& e, double now) {
+    return !e.info.destroyed && e.info.state == AdLoadState::Loading && e.due <= now + kSlack;
+}
+bool SimulatedAdNetwork::placementDue(const Placement& p, double now) {
+    return p.state == AdLoadState::Loading && p.due <= now + kSlack;
+}
+bool SimulatedAdNetwork::playedOut(const Session& s, double now) { return now + kSlack >= s.startedAt + s.length; }
+bool SimulatedAdNetwork::givenUp(const Session& s, double now, double skipAfter) {
+    return now + kSlack >= s.startedAt + std::min(skipAfter, s.length / 2);
+}
+
+bool SimulatedAdNetwork::dueBy(double now) const {
+    for (const auto& [id, e] : m_entries)
+        if (loadDue(e, now)) return true;
+    for (const auto& p : m_placements)
+        if (placementDue(p, now)) return true;
+    if (!m_session) return false;
+    const Session& s = *m_session;
+    const bool finished = s.finished || playedOut(s, now);
+    if (finished != s.finished) return true; // it finishes (and a rewarded video pays)
+    switch (s.action) {
+    case ViewerAction::Watch: return finished;
+    case ViewerAction::Skip: return finished || givenUp(s, now, m_config.skipAfterSeconds);
+    case ViewerAction::Wait:
+    case ViewerAction::FailToShow: return false;
+    }
+    return true;
 }
 
 double SimulatedAdNetwork::now() const {
@@ -311,13 +353,12 @@ void SimulatedAdNetwork::tick(double dt) {
     // Loads complete in the order they were asked for.
     std::vector<Entry*> due;
     for (auto& [id, e] : m_entries)
-        if (!e.info.destroyed && e.info.state == AdLoadState::Loading && e.due <= m_now + kSlack)
-            due.push_back(&e);
+        if (loadDue(e, m_now)) due.push_back(&e);
     std::sort(due.begin(), due.end(), [](Entry* a, Entry* b) { return a->due < b->due; });
     for (Entry* e : due)
         complete(*e);
     for (auto& p : m_placements) {
-        if (p.state != AdLoadState::Loading || p.due > m_now + kSlack) continue;
+        if (!placementDue(p, m_now)) continue;
         std::string paced;
         if (p.outcome.kind == LoadOutcome::Kind::Fill && !p.rewarded && !p.scripted && pacedOut(paced)) {
             // The video-ads SDK keeps fetching by itself: again once the cap may allow it.
@@ -329,7 +370,7 @@ void SimulatedAdNetwork::tick(double dt) {
 
     if (!m_session) return;
     Session& s = *m_session;
-    if (!s.finished && m_now + kSlack >= s.startedAt + s.length) {
+    if (!s.finished && playedOut(s, m_now)) {
         s.finished = true;
         if (s.format == AdFormat::RewardedVideo)
             raise(s.adId, AdEventKind::Rewarded, {{}, {m_config.rewardType, m_config.rewardAmount}});
@@ -341,7 +382,7 @@ void SimulatedAdNetwork::tick(double dt) {
     case ViewerAction::Skip:
         if (s.finished)
             endSession(false);
-        else if (m_now + kSlack >= s.startedAt + std::min(m_config.skipAfterSeconds, s.length / 2))
+        else if (givenUp(s, m_now, m_config.skipAfterSeconds))
             endSession(true);
         break;
     case ViewerAction::Wait:

@@ -152,8 +152,12 @@ class SimulatedAdNetwork {
     // The callback runs once, on the main thread, with the result.
     void showVideo(const std::string& placement, std::function<void(ShowResult)> callback);
 
-    // ---- the clock: the SDK system advances it once a frame (the work runs on the worker) ----
-    void advance(double seconds);
+    // ---- the clock: the SDK system advances it once a frame ----
+    // When a load completes, a placement fills, or a full-screen ad plays out or is given up by
+    // then, the clock moves on the worker, which raises what follows (true: the caller then waits
+    // for the worker, so it is handled in this frame). Otherwise it moves here and the worker is
+    // left alone (false).
+    bool advance(double seconds);
     double now() const;
 
     // ---- fill and viewer ----
@@ -239,6 +243,12 @@ class SimulatedAdNetwork {
     };
 
     void tick(double dt);
+    // tick(now - m_now) would change something.
+    bool dueBy(double now) const;
+    static bool loadDue(const Entry& e, double now);
+    static bool placementDue(const Placement& p, double now);
+    static bool playedOut(const Session& s, double now);
+    static bool givenUp(const Session& s, double now, double skipAfter);
     Entry* find(uint64_t id);
     const Entry* find(uint64_t id) const;
     Placement* placement(const std::string& name);

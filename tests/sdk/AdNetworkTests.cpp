@@ -82,6 +82,29 @@ TEST_F(AdNetworkTest, ALoadCompletesAfterItsLatencyAndNotAFrameBefore) {
     EXPECT_TRUE(ad.isLoaded());
 }
 
+// The frame waits for the SDK worker only when the worker has work: quiet frames move the clock
+// without it, and a load still completes in the frame its latency ends.
+TEST_F(AdNetworkTest, QuietFramesDoNotWaitForTheWorker) {
+    install(config());
+    frames(100);
+    EXPECT_EQ(rt().roundTrips(), 0);
+    EXPECT_NEAR(net().now(), 100.0 / 60, 1e-5); // the clock still moves
+
+    sdk::InterstitialAd ad("unit/1");
+    EventTape tape;
+    tape.watch(ad);
+    ad.loadAd(request());
+    frames(6);
+    EXPECT_EQ(tape.events, (std::vector<std::string>{"loaded"}));
+    EXPECT_EQ(tape.frames[0], 106);
+    // The frame the load was asked in (when the worker had not yet taken it) and the one it ends in.
+    EXPECT_GE(rt().roundTrips(), 1);
+    EXPECT_LE(rt().roundTrips(), 2);
+    const int64_t afterLoad = rt().roundTrips();
+    frames(100);
+    EXPECT_EQ(rt().roundTrips(), afterLoad);
+}
+
 TEST_F(AdNetworkTest, TheFillModeDecidesEveryLoadOfEveryFormat) {
     struct Case {
         FillMode mode;
