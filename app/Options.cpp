@@ -16,7 +16,7 @@ bool parseInt(const std::string& s, int64_t& out) {
 std::string usage() {
     return "usage: kerbloom [--headless] [--frames N] [--data-dir DIR] [--log FILE] [--script FILE]\n"
            "                [--autopilot] [--ads watch|skip|fail|none] [--screenshot FILE --at-frame N]\n"
-           "                [--size WxH] [--content DIR] [--scene NAME]\n"
+           "                [--size WxH] [--content DIR] [--scene NAME] [--stats]\n"
            "       kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
            "       kerbloom push receive|open|inapp [--body TEXT] [--data JSON] [--button ID] [--click NAME] [--data-dir DIR]\n"
            "       kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--plans wait|paced]\n"
@@ -60,6 +60,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         };
         if (a == "--headless") o.headless = true;
         else if (a == "--autopilot") o.autopilot = true;
+        else if (a == "--stats") o.stats = true;
         else if (a == "--frames") { if (!number(o.frames, 0)) return std::nullopt; }
         else if (a == "--at-frame") { if (!number(o.screenshotFrame, 1)) return std::nullopt; }
         else if (a == "--data-dir") { if (!value(o.dataDir)) return std::nullopt; }

@@ -22,6 +22,7 @@ struct Options {
     std::string contentDir;
     std::string startScene;
     int width = 1280, height = 720;
+    bool stats = false; // --stats: frame and scene-load times at exit (FrameStats.h)
     bool help = false; // --help or -h: print usage() and run nothing
 };
 

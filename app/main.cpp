@@ -1,5 +1,6 @@
 // kerbloom: the game, and its command-line tools.
 #include "AttractMode.h"
+#include "FrameStats.h"
 #include "GameSetup.h"
 #include "LevelsCheck.h"
 #include "Options.h"
@@ -161,6 +162,13 @@ int runGame(const app::Options& options) {
         std::cerr << "kerbloom: cannot start: the scene '" << first << "' did not load (see the log)\n";
         return 2;
     }
+    std::unique_ptr<app::FrameStats> stats;
+    if (options.stats) {
+        std::function<bool()> planning;
+        if (auto* driver = game::AutopilotDriver::of(*engine))
+            planning = [driver] { return driver->planning() || (driver->pilot() && driver->pilot()->planning()); };
+        stats = std::make_unique<app::FrameStats>(*engine, std::move(planning));
+    }
     int status = 0;
     if (platform) {
         status = platform->runLoop(*engine);
@@ -173,8 +181,11 @@ int runGame(const app::Options& options) {
                   << options.screenshotFrame << ": no screenshot written to " << options.screenshot << "\n";
         status = 1;
     }
+    const std::string report = stats ? stats->report() : std::string();
+    stats.reset();
     engine.reset(); // saves the store
     platform.reset();
+    if (!report.empty()) std::fputs(report.c_str(), stdout);
     return status;
 }
 

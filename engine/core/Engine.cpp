@@ -6,6 +6,7 @@
 #include "../prefs/PrefStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <unordered_map>
 
@@ -62,6 +63,7 @@ void Engine::setPrefs(std::unique_ptr<PrefStore> store) { m_prefs = std::move(st
 
 void Engine::step(float dt) {
     makeCurrent();
+    const auto began = m_stepObserver ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     ++m_frame;
     if (!m_config.headless) dt = std::clamp(dt, 0.0f, m_config.maxFrameSeconds);
     m_unscaledDeltaTime = dt;
@@ -85,6 +87,7 @@ void Engine::step(float dt) {
     for (auto& s : m_systems) s->render();
     // 7. Removals and scene changes requested during the frame.
     endOfFrame();
+    if (m_stepObserver) m_stepObserver(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }
 
 void Engine::stepSeconds(double seconds) {
@@ -438,6 +441,7 @@ void Engine::loadSceneAsync(const std::string& name) {
 }
 
 bool Engine::replaceScene(const std::string& name, const nlohmann::json& doc) {
+    const auto began = std::chrono::steady_clock::now();
     SceneBuilder builder(*this, "scenes/" + name + ".json", m_config.contentDir);
     std::vector<std::unique_ptr<GameObject>> fresh;
     if (!builder.build(doc, fresh)) {
@@ -467,6 +471,8 @@ bool Engine::replaceScene(const std::string& name, const nlohmann::json& doc) {
     }
     for (auto& s : m_systems) s->sceneLoaded(name);
     for (GameObject* g : added) wake(*g);
+    m_lastLoad = {m_lastLoad.count + 1, name,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()};
     return true;
 }
 

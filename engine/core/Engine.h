@@ -117,6 +117,16 @@ public:
     // being left, so its buttons no longer take presses.
     bool sceneChangePending() const { return m_plainLoad.has_value() || !m_asyncLoads.empty(); }
     const std::string& activeSceneName() const { return m_activeScene; }
+    // Scenes replaced so far, and the wall time of the latest replacement: the new scene built from
+    // its document, the old one torn down, the new one's awake(). For frame statistics.
+    struct SceneLoadTiming {
+        uint64_t count = 0;
+        std::string name;
+        double seconds = 0;
+    };
+    const SceneLoadTiming& lastSceneLoad() const { return m_lastLoad; }
+    // Called at the very end of every step with its wall time in seconds (one observer; empty: none).
+    void setStepObserver(std::function<void(double seconds)> observer) { m_stepObserver = std::move(observer); }
     bool sceneExists(const std::string& name) const;
     std::string scenePath(const std::string& name) const;
 
@@ -219,6 +229,8 @@ private:
     std::deque<PendingLoad> m_asyncLoads;
     std::vector<std::unique_ptr<EngineSystem>> m_systems;
     std::unique_ptr<PrefStore> m_prefs;
+    SceneLoadTiming m_lastLoad;
+    std::function<void(double)> m_stepObserver;
 };
 
 } // namespace kb

@@ -1,4 +1,5 @@
 #include "RunExe.h"
+#include "app/FrameStats.h"
 #include "app/Options.h"
 #include "app/ScriptPlayer.h"
 #include "tests/support/SceneFixture.h"
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <sys/wait.h>
 
 using namespace kb;
@@ -271,6 +274,58 @@ TEST(GameExe, AStartSceneWithAWrongTypedValueFailsWithItsFieldPath) {
     EXPECT_EQ(st, 2) << out;
     EXPECT_NE(out.find("error: scenes/Bad.json: objects[0]: name: expected a string"), std::string::npos) << out;
     EXPECT_NE(out.find("kerbloom: cannot start: the scene 'Bad' did not load"), std::string::npos) << out;
+}
+
+// ---- --stats ----
+
+// The figures from frames whose times are given: the median and 99th percentile of all of them, the
+// worst frame of all and the worst that loaded no scene, with their frame numbers and kinds.
+TEST(FrameStats, ReportsMedianPercentileWorstFramesAndTheLongestLoad) {
+    Engine engine;
+    app::FrameStats stats(engine, {});
+    using K = app::FrameStats::Kind;
+    for (int f = 1; f <= 200; ++f) stats.record(f, f * 1e-6, K::Frame); // 1..200 us
+    stats.record(201, 0.0905, K::Load);
+    stats.record(202, 0.0042, K::Plan);
+    stats.recordLoad("GamePlay 2", 0.0091);
+    stats.recordLoad("GamePlay", 0.0035);
+    // 202 frames: the median is the 102nd smallest (102 us), the 99th percentile the 200th (200 us).
+    EXPECT_EQ(stats.report(), "frames 202\n"
+                              "frame median_us 102 p99_us 200 worst_us 90500 at 201 (load)\n"
+                              "frame-not-load worst_us 4200 at 202 (plan)\n"
+                              "scene-load longest_us 9100 (GamePlay 2)\n");
+}
+
+// Through the executable: the four lines come last, the frames are counted, the times agree with one
+// another, and the attract mode's first scenes (the splash at least) are among the loads.
+TEST(GameExe, StatsPrintFourLinesOfFrameTimesAtExit) {
+    ScratchDir d;
+    int st = -1;
+    std::string out = runExe("--headless --autopilot --ads none --frames 600 --stats --data-dir " + d.path(), st);
+    ASSERT_EQ(st, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 4u) << out;
+    const std::string* last = &lines[lines.size() - 4];
+    EXPECT_EQ(last[0], "frames 600");
+    std::smatch m1, m2, m3;
+    const std::regex frame(R"(frame median_us (\d+) p99_us (\d+) worst_us (\d+) at (\d+) \((load|plan|frame)\))");
+    const std::regex notLoad(R"(frame-not-load worst_us (\d+) at (\d+) \((plan|frame)\))");
+    const std::regex load(R"(scene-load longest_us (\d+) \((.+)\))");
+    ASSERT_TRUE(std::regex_match(last[1], m1, frame)) << last[1];
+    ASSERT_TRUE(std::regex_match(last[2], m2, notLoad)) << last[2];
+    ASSERT_TRUE(std::regex_match(last[3], m3, load)) << last[3];
+    const long median = std::stol(m1[1]), p99 = std::stol(m1[2]), worst = std::stol(m1[3]);
+    EXPECT_LE(median, p99);
+    EXPECT_LE(p99, worst);
+    EXPECT_LE(std::stol(m2[1]), worst);
+    for (const auto& at : {std::stol(m1[4]), std::stol(m2[2])}) {
+        EXPECT_GE(at, 1);
+        EXPECT_LE(at, 600);
+    }
+    EXPECT_GT(std::stol(m3[1]), 0);
+    EXPECT_TRUE(std::filesystem::exists(std::string(KB_CONTENT_DIR) + "/scenes/" + m3[2].str() + ".json")) << last[3];
 }
 
 TEST(GameExe, BadArgumentsExitNonZeroWithAMessage) {
