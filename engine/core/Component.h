@@ -61,6 +61,7 @@ private:
     bool m_destroyed = false;
     bool m_noUpdate = false;
     int64_t m_slot = -1; // position in the engine's update list
+    int64_t m_unstartedSlot = -1; // position in the engine's list of components waiting to start
 };
 
 } // namespace kb

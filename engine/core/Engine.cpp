@@ -104,9 +104,18 @@ void Engine::runStarts() {
         if (!c->m_awoken || c->gameObject().destroyPending() || !c->isActiveAndEnabled()) continue;
         c->m_started = true;
         m_unstarted[i] = nullptr;
+        c->m_unstartedSlot = -1;
         c->start();
     }
-    std::erase_if(m_unstarted, [](Component* c) { return c == nullptr || c->m_started; });
+    size_t w = 0;
+    for (Component* c : m_unstarted)
+        if (c && !c->m_started) {
+            c->m_unstartedSlot = static_cast<int64_t>(w);
+            m_unstarted[w++] = c;
+        } else if (c) {
+            c->m_unstartedSlot = -1;
+        }
+    m_unstarted.resize(w);
 }
 
 void Engine::runUpdates() {
@@ -185,6 +194,7 @@ void Engine::endOfFrame() {
 void Engine::registerComponent(Component& c) {
     c.m_slot = static_cast<int64_t>(m_components.size());
     m_components.push_back(&c);
+    c.m_unstartedSlot = static_cast<int64_t>(m_unstarted.size());
     m_unstarted.push_back(&c);
 }
 
@@ -193,7 +203,12 @@ void Engine::unregisterComponent(Component& c) {
         m_components[c.m_slot] = nullptr;
         m_componentsDirty = true;
     }
-    if (!c.m_started) std::replace(m_unstarted.begin(), m_unstarted.end(), &c, static_cast<Component*>(nullptr));
+    // Its own slot, not a search: tearing down a scene with thousands of components that never
+    // started (the inactive levels) was quadratic.
+    if (c.m_unstartedSlot >= 0 && static_cast<size_t>(c.m_unstartedSlot) < m_unstarted.size() &&
+        m_unstarted[c.m_unstartedSlot] == &c)
+        m_unstarted[c.m_unstartedSlot] = nullptr;
+    c.m_unstartedSlot = -1;
     c.m_slot = -1;
 }
 

@@ -8,16 +8,35 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace kb {
 
 using nlohmann::json;
 
 namespace {
-std::map<std::string, SceneGenerator>& generators() {
-    static std::map<std::string, SceneGenerator> g;
+std::map<std::string, SharedSceneGenerator>& generators() {
+    static std::map<std::string, SharedSceneGenerator> g;
     return g;
+}
+
+// Included files by path, with the bytes each was parsed from: a prefab used by many scenes (or
+// loaded again) is read every time, and parsed again only when its bytes changed. Engines on other
+// threads share it.
+struct ParsedInclude {
+    std::string bytes;
+    std::shared_ptr<const json> object; // the file's "object"; null: the file is not a valid object file
+};
+std::mutex& includeCacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<std::string, ParsedInclude>& includeCache() {
+    static std::unordered_map<std::string, ParsedInclude> cache;
+    return cache;
 }
 constexpr int kMaxDepth = 64;
 
@@ -54,6 +73,14 @@ GameObject* descend(GameObject* from, std::string_view rest) {
 } // namespace
 
 void registerSceneGenerator(const std::string& kind, SceneGenerator generator) {
+    if (generators().count(kind)) return;
+    generators().try_emplace(kind, [g = std::move(generator)](const json& args, const std::string& contentDir,
+                                                              std::string& error) -> std::shared_ptr<const json> {
+        return std::make_shared<const json>(g(args, contentDir, error));
+    });
+}
+
+void registerSharedSceneGenerator(const std::string& kind, SharedSceneGenerator generator) {
     generators().try_emplace(kind, std::move(generator));
 }
 
@@ -241,24 +268,24 @@ std::unique_ptr<GameObject> SceneBuilder::buildObject(const json& node, GameObje
     if (!isIndirect(node)) return buildPlain(node, parent, scope, layers, path, depth);
     // An include or a generator stands for another description, with this node's overrides on top.
     // That description may be an include or a generate node again: each such step counts as a level.
-    json description;
+    std::shared_ptr<const json> description;
     if (!describe(node, path, description)) return nullptr;
-    if (!description.is_object()) {
+    if (!description || !description->is_object()) {
         fail(path, "included description is not an object");
         return nullptr;
     }
     layers.outer.push_back({&node, scope});
     SceneScope* own = m_resolver->newScope(scope);
-    const int next = isIndirect(description) ? depth + 1 : depth;
-    return buildObject(description, parent, own, layers, path, next);
+    const int next = isIndirect(*description) ? depth + 1 : depth;
+    return buildObject(*description, parent, own, layers, path, next);
 }
 
-bool SceneBuilder::describe(const json& node, const std::string& path, json& description) {
+bool SceneBuilder::describe(const json& node, const std::string& path, std::shared_ptr<const json>& description) {
     if (const json* file = member(node, "include")) return includeFile(*file, path, description);
     return generate(node, path, description);
 }
 
-bool SceneBuilder::includeFile(const json& fileNode, const std::string& path, json& description) {
+bool SceneBuilder::includeFile(const json& fileNode, const std::string& path, std::shared_ptr<const json>& description) {
     if (!fileNode.is_string()) {
         fail(path + ".include", "expected a file name");
         return false;
@@ -273,17 +300,32 @@ bool SceneBuilder::includeFile(const json& fileNode, const std::string& path, js
         fail(path + ".include", "cannot read " + file);
         return false;
     }
-    auto doc = json::parse(*text, nullptr, false);
-    const json* object = doc.is_discarded() ? nullptr : member(doc, "object");
+    const std::string key = m_contentDir + "/" + file;
+    std::shared_ptr<const json> object;
+    bool known = false;
+    {
+        std::lock_guard lock(includeCacheMutex());
+        auto it = includeCache().find(key);
+        if (it != includeCache().end() && it->second.bytes == *text) {
+            object = it->second.object;
+            known = true;
+        }
+    }
+    if (!known) {
+        auto doc = json::parse(*text, nullptr, false);
+        if (!doc.is_discarded() && member(doc, "object")) object = std::make_shared<const json>(std::move(doc["object"]));
+        std::lock_guard lock(includeCacheMutex());
+        includeCache()[key] = {std::move(*text), object};
+    }
     if (!object) {
         fail(path + ".include", file + " is not a valid {\"object\": ...} file");
         return false;
     }
-    description = std::move(doc["object"]);
+    description = std::move(object);
     return true;
 }
 
-bool SceneBuilder::generate(const json& node, const std::string& path, json& description) {
+bool SceneBuilder::generate(const json& node, const std::string& path, std::shared_ptr<const json>& description) {
     const json* kindNode = member(node, "generate");
     if (!kindNode->is_string()) {
         fail(path + ".generate", "expected a generator name");
@@ -304,7 +346,7 @@ bool SceneBuilder::generate(const json& node, const std::string& path, json& des
         // A generator reads outside data too; whatever it throws fails this load, not the process.
         err = std::string("generator failed: ") + e.what();
     }
-    if (!err.empty() || description.is_null()) {
+    if (!err.empty() || !description || description->is_null()) {
         fail(path + ".generate", err.empty() ? "generator failed" : err);
         return false;
     }

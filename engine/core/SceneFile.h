@@ -30,6 +30,11 @@ using SceneGenerator =
 // Generators are compiled in and registered at start-up, before any engine builds a scene; the
 // first registration of a kind stands (registering it again, as every fixture does, changes nothing).
 void registerSceneGenerator(const std::string& kind, SceneGenerator generator);
+// The same for a generator that keeps what it made (a cache): the description is shared, not
+// copied, by every scene built from it. Null (with `error`) on failure.
+using SharedSceneGenerator = std::function<std::shared_ptr<const nlohmann::json>(
+    const nlohmann::json& args, const std::string& contentDir, std::string& error)>;
+void registerSharedSceneGenerator(const std::string& kind, SharedSceneGenerator generator);
 
 struct SceneScope;
 class SceneResolver;
@@ -49,9 +54,9 @@ private:
     // for (its overrides kept as a layer on top), then the object, its ids, components and children.
     std::unique_ptr<GameObject> buildObject(const nlohmann::json& node, GameObject* parent, SceneScope* scope,
                                             Layers& layers, const std::string& path, int depth);
-    bool describe(const nlohmann::json& node, const std::string& path, nlohmann::json& description);
-    bool includeFile(const nlohmann::json& file, const std::string& path, nlohmann::json& description);
-    bool generate(const nlohmann::json& node, const std::string& path, nlohmann::json& description);
+    bool describe(const nlohmann::json& node, const std::string& path, std::shared_ptr<const nlohmann::json>& description);
+    bool includeFile(const nlohmann::json& file, const std::string& path, std::shared_ptr<const nlohmann::json>& description);
+    bool generate(const nlohmann::json& node, const std::string& path, std::shared_ptr<const nlohmann::json>& description);
     std::unique_ptr<GameObject> buildPlain(const nlohmann::json& node, GameObject* parent, SceneScope* scope,
                                            const Layers& layers, const std::string& path, int depth);
     void readHeader(GameObject& obj, const nlohmann::json& node, const Layers& layers, const std::string& here);

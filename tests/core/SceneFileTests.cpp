@@ -177,6 +177,26 @@ TEST_F(SceneTest, ValuesOfTheWrongTypeFailWithTheFileAndFieldPath) {
     }
 }
 
+// An included file is parsed once for as long as its bytes stay the same: an edit is seen at the
+// next load, and a file broken by an edit fails that load as it would have the first time.
+TEST_F(SceneTest, AnEditedIncludeIsReadAgainAtTheNextLoad) {
+    m_content.write("prefabs/cone.json", R"({"object": {"name": "cone"}})");
+    writeScene("S", R"({"objects": [{"include": "prefabs/cone.json"}, {"include": "prefabs/cone.json", "name": "cone2"}]})");
+    ASSERT_TRUE(eng().loadSceneNow("S"));
+    EXPECT_NE(eng().find("cone"), nullptr);
+    EXPECT_NE(eng().find("cone2"), nullptr) << "a kept file takes the includer's overrides";
+    ASSERT_TRUE(eng().loadSceneNow("S"));
+    EXPECT_NE(eng().find("cone"), nullptr);
+    m_content.write("prefabs/cone.json", R"({"object": {"name": "barrel"}})");
+    ASSERT_TRUE(eng().loadSceneNow("S"));
+    EXPECT_EQ(eng().find("cone"), nullptr);
+    EXPECT_NE(eng().find("barrel"), nullptr);
+    m_content.write("prefabs/cone.json", R"({"object": {"name": )");
+    EXPECT_FALSE(eng().loadSceneNow("S"));
+    EXPECT_TRUE(m_log.contains("error: scenes/S.json: objects[0].include: prefabs/cone.json is not a valid {\"object\": ...} file"))
+        << ::testing::PrintToString(m_log.lines());
+}
+
 TEST_F(SceneTest, IncludesNestAndEveryLevelKeepsItsId) {
     m_content.write("prefabs/wheel.json", R"({"object": {"name": "wheel", "id": "w", "components": [
         {"type": "Recorder", "fields": {"label": "inner", "other": "#mid/hub"}}], "children": [{"name": "hub"}]}})");

@@ -314,6 +314,31 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenLevelFile, ::testing::Values(
     BrokenFile{"missing file", "levels/level09.txt", "", "error: levels/level09.txt: cannot read the file", "Level 9"}),
     [](const ::testing::TestParamInfo<BrokenFile>& p) { return kb::test::caseName(p.param.what); });
 
+// Levels are kept between loads by the bytes of their map: the same file loads again to the same
+// level, an edited one is read again (here it loses a coin, then breaks and is reported again).
+TEST_F(LevelScene, AMapIsKeptBetweenLoadsUntilItsFileChanges) {
+    auto coins = [&] {
+        return startLevel() ? static_cast<int>(eng().findAllWithTag("coins").size()) : -1;
+    };
+    const std::string twoCoins = mapText({"#####", "#.P.#", "#.P.#", "#o.o#", "#...#", "#.^.#", "#...#", "#####"});
+    const std::string oneCoin = mapText({"#####", "#.P.#", "#.P.#", "#o..#", "#...#", "#.^.#", "#...#", "#####"});
+    m_content.write("levels/level05.txt", twoCoins);
+    playScene("levels/level05.txt");
+    EXPECT_EQ(coins(), 2);
+    EXPECT_EQ(coins(), 2) << "loaded again from what was kept";
+    m_content.write("levels/level05.txt", oneCoin);
+    EXPECT_EQ(coins(), 1) << "the edited map";
+    m_content.write("levels/level05.txt", mapText({"#####", "#.x.#", "#####"}));
+    for (int load = 0; load < 2; ++load) {
+        m_log.clear();
+        ASSERT_NE(startLevel(), nullptr);
+        EXPECT_TRUE(m_log.contains("error: levels/level05.txt: the level is not usable; an open lot stands in for it"))
+            << "a broken map is reported at every load, " << load;
+    }
+    m_content.write("levels/level05.txt", twoCoins);
+    EXPECT_EQ(coins(), 2);
+}
+
 TEST_F(LevelScene, ABadArgumentFailsTheSceneLoad) {
     struct Row {
         const char* args;

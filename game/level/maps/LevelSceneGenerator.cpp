@@ -11,11 +11,46 @@
 #include "engine/core/SceneFile.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 namespace kb::game {
 
 namespace {
+
+// Levels generated so far, by the path of their map file and their look, with the bytes they were made from: a
+// scene loaded again (a retry, the next level in the same scene) reads its maps but parses, checks
+// and describes again only a map whose bytes changed. Engines on other threads (the levels check)
+// share it.
+struct CachedLevel {
+    std::string bytes;
+    std::shared_ptr<const nlohmann::json> description;
+};
+std::mutex& levelCacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<std::string, CachedLevel>& levelCache() {
+    static std::unordered_map<std::string, CachedLevel> cache;
+    return cache;
+}
+
+// The bytes of a map file, or nullopt when it is not a regular file that can be read (the parser
+// then says why).
+std::optional<std::string> readMapBytes(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
 
 using nlohmann::json;
 using namespace scenejson;
@@ -289,7 +324,8 @@ json LevelSceneGenerator::fallback(int number, const LotLook& look) {
     return obj;
 }
 
-json LevelSceneGenerator::generate(const json& args, const std::string& contentDir, std::string& error) {
+std::shared_ptr<const json> LevelSceneGenerator::generateShared(const json& args, const std::string& contentDir,
+                                                                std::string& error) {
     if (!args.is_object() || !args.contains("file") || !args["file"].is_string()) {
         error = "level: expected args {\"file\": \"levels/levelNN.txt\"}";
         return nullptr;
@@ -308,21 +344,41 @@ json LevelSceneGenerator::generate(const json& args, const std::string& contentD
             look = &LotLooks::plain();
         }
     }
-    ParseResult parsed = LevelParser::parseFile(contentDir + "/" + file, file);
+    const std::string path = contentDir + "/" + file;
+    // One map dressed in two looks is two descriptions.
+    const std::string key = path + '\n' + look->name;
+    std::optional<std::string> bytes = readMapBytes(path);
+    if (bytes) {
+        std::lock_guard lock(levelCacheMutex());
+        auto it = levelCache().find(key);
+        if (it != levelCache().end() && it->second.bytes == *bytes) return it->second.description;
+    }
+    ParseResult parsed = bytes ? LevelParser::parse(*bytes, file) : LevelParser::parseFile(path, file);
     std::vector<Diagnostic> problems = parsed.errors;
     if (problems.empty()) problems = LevelValidator::validate(parsed.map);
     if (!problems.empty()) {
         for (const auto& d : problems) logError(d.text());
         int number = parsed.map.number >= 1 && parsed.map.number <= 60 ? parsed.map.number : numberFromFileName(file);
         logError(file + ": the level is not usable; an open lot stands in for it");
-        return fallback(number, *look);
+        return std::make_shared<const json>(fallback(number, *look));
     }
-    return describe(parsed.map, *look);
+    auto description = std::make_shared<const json>(describe(parsed.map, *look));
+    // Only a usable map is kept: a broken one is reported again at every load.
+    if (bytes) {
+        std::lock_guard lock(levelCacheMutex());
+        levelCache()[key] = {std::move(*bytes), description};
+    }
+    return description;
+}
+
+json LevelSceneGenerator::generate(const json& args, const std::string& contentDir, std::string& error) {
+    auto d = generateShared(args, contentDir, error);
+    return d ? *d : json(nullptr);
 }
 
 void registerLevelGenerator() {
-    registerSceneGenerator("level", [](const json& args, const std::string& contentDir, std::string& error) {
-        return LevelSceneGenerator::generate(args, contentDir, error);
+    registerSharedSceneGenerator("level", [](const json& args, const std::string& contentDir, std::string& error) {
+        return LevelSceneGenerator::generateShared(args, contentDir, error);
     });
 }
 

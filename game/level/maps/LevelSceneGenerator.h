@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 
 namespace kb::game {
@@ -41,6 +42,10 @@ public:
     static nlohmann::json describe(const LevelMap& map, const LotLook& look = LotLooks::plain());
     // What the "level" generator does with its arguments, reading files under `contentDir`.
     static nlohmann::json generate(const nlohmann::json& args, const std::string& contentDir, std::string& error);
+    // The same, shared: a map file whose bytes are those of an earlier call gives that call's
+    // description again without being parsed, checked or described (null on a bad argument).
+    static std::shared_ptr<const nlohmann::json> generateShared(const nlohmann::json& args, const std::string& contentDir,
+                                                               std::string& error);
     // The level used in place of a broken map file.
     static nlohmann::json fallback(int number, const LotLook& look = LotLooks::plain());
 };
