@@ -31,7 +31,7 @@ public:
     Engine& engine() const { return *m_engine; }
     Transform& transform() const;
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool e) { m_enabled = e; }
+    void setEnabled(bool e);
     bool isActiveAndEnabled() const;
     const ClassInfo& classInfo() const { return *m_class; }
     bool started() const { return m_started; }

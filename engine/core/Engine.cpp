@@ -96,6 +96,10 @@ void Engine::stepSeconds(double seconds) {
 }
 
 void Engine::runStarts() {
+    // Components that could not start at the last look (inactive levels, disabled panels: hundreds
+    // in a gameplay scene) cannot start now unless something that decides it changed since.
+    if (m_startsLookedAt == m_activity) return;
+    const uint64_t lookingAt = m_activity;
     // Only components that have not started are looked at; one that starts another object's
     // component (by creating it) sees it started in this same pass.
     for (size_t i = 0; i < m_unstarted.size(); ++i) {
@@ -116,6 +120,7 @@ void Engine::runStarts() {
             c->m_unstartedSlot = -1;
         }
     m_unstarted.resize(w);
+    m_startsLookedAt = lookingAt;
 }
 
 void Engine::runUpdates() {
@@ -196,6 +201,7 @@ void Engine::registerComponent(Component& c) {
     m_components.push_back(&c);
     c.m_unstartedSlot = static_cast<int64_t>(m_unstarted.size());
     m_unstarted.push_back(&c);
+    activityChanged();
 }
 
 void Engine::unregisterComponent(Component& c) {
@@ -245,6 +251,7 @@ void Engine::wake(GameObject& root) {
     for (Component* c : list)
         if (!c->m_awoken) {
             c->m_awoken = true;
+            activityChanged();
             c->awake();
         }
 }
@@ -262,6 +269,7 @@ GameObject* Engine::instantiate(const GameObject& original, Vec3 position, Quat 
             dst->m_building = true;
             dst->m_tag = src.m_tag;
             dst->m_active = src.m_active;
+            activityChanged();
             dst->m_parent = dstParent;
             dst->transform().setLocalPosition(src.transform().localPosition());
             dst->transform().setLocalRotation(src.transform().localRotation());

@@ -126,6 +126,9 @@ public:
     };
     const SceneLoadTiming& lastSceneLoad() const { return m_lastLoad; }
     // Called at the very end of every step with its wall time in seconds (one observer; empty: none).
+    // Something that decides whether a component may start changed (an object's active flag or
+    // parent, a component's enabled flag, a component added or woken): the start pass looks again.
+    void activityChanged() { ++m_activity; }
     void setStepObserver(std::function<void(double seconds)> observer) { m_stepObserver = std::move(observer); }
     bool sceneExists(const std::string& name) const;
     std::string scenePath(const std::string& name) const;
@@ -230,6 +233,8 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> m_systems;
     std::unique_ptr<PrefStore> m_prefs;
     SceneLoadTiming m_lastLoad;
+    uint64_t m_activity = 1;      // counts activityChanged()
+    uint64_t m_startsLookedAt = 0; // m_activity when the start pass last looked at every waiting component
     std::function<void(double)> m_stepObserver;
 };
 

@@ -97,8 +97,14 @@ Component* GameObject::addByClass(const ClassInfo& info) {
     return raw;
 }
 
+void GameObject::setActive(bool a) {
+    if (a != m_active) m_engine.activityChanged();
+    m_active = a;
+}
+
 void GameObject::setParent(GameObject* newParent) {
     if (newParent == m_parent) return;
+    m_engine.activityChanged();
     for (GameObject* p = newParent; p; p = p->m_parent)
         if (p == this) {
             logError("setParent: an object cannot become a child of its own descendant");
@@ -128,6 +134,11 @@ Component::~Component() {
 }
 
 Transform& Component::transform() const { return m_owner->transform(); }
+
+void Component::setEnabled(bool e) {
+    if (e != m_enabled && m_engine) m_engine->activityChanged();
+    m_enabled = e;
+}
 
 bool Component::isActiveAndEnabled() const { return m_enabled && m_owner->activeInHierarchy(); }
 

@@ -58,7 +58,7 @@ public:
 
     bool activeSelf() const { return m_active; }
     bool activeInHierarchy() const;
-    void setActive(bool a) { m_active = a; }
+    void setActive(bool a);
 
     Transform& transform() { return m_transform; }
     const Transform& transform() const { return m_transform; }
