@@ -94,26 +94,31 @@ void firstFrame(benchmark::State& state, bool dummySound) {
     const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
                                           dummySound ? "SDL_AUDIODRIVER=dummy" : "SDL_AUDIODRIVER="};
     // The same data dir every run after the first: a player's second start, not a first install.
-    const std::vector<std::vector<std::string>> programs = {
+    std::vector<std::vector<std::string>> programs = {
         {KB_BARE_WINDOW}, {KB_BARE_SHADER_WINDOW}, {KB_GAME, "--frames", "1", "--data-dir", data.path()}};
-    const char* names[] = {"bare", "shader", "game"};
-    std::vector<double> seconds[3], peakMb[3], pairRatio;
+    // KB_STARTUP_OTHER_GAME: another build's kerbloom (an older one, say) in the same rounds.
+    kb::bench::BenchDir otherData;
+    if (const char* other = std::getenv("KB_STARTUP_OTHER_GAME"); other && *other)
+        programs.push_back({other, "--frames", "1", "--data-dir", otherData.path()});
+    const int count = static_cast<int>(programs.size());
+    const char* names[] = {"bare", "shader", "game", "other game"};
+    std::vector<double> seconds[4], peakMb[4], pairRatio;
     for (auto _ : state) {
         const int runs = runsWanted();
         // One unmeasured start of each: the files are in the page cache from here on for all.
         for (const auto& p : programs) runProcess(p, env);
         for (int i = 0; i < runs; ++i) {
-            ProcessRun r[3];
+            ProcessRun r[4];
             // In turn, the order turned round each time, so none always runs first.
-            for (int k = 0; k < 3; ++k) {
-                const int which = (i + k) % 3;
+            for (int k = 0; k < count; ++k) {
+                const int which = (i + k) % count;
                 r[which] = runProcess(programs[static_cast<size_t>(which)], env);
                 if (!r[which].ok) {
                     state.SkipWithError((std::string(names[which]) + " program failed").c_str());
                     return;
                 }
             }
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < count; ++k) {
                 seconds[k].push_back(r[k].seconds);
                 peakMb[k].push_back(r[k].peakMb);
             }
@@ -134,6 +139,12 @@ void firstFrame(benchmark::State& state, bool dummySound) {
     state.counters["peak_over_bare"] = bm > 0 ? gm / bm : 0;
     state.counters["shader_peak_over_bare"] = bm > 0 ? sm / bm : 0;
     state.counters["runs"] = static_cast<double>(seconds[2].size());
+    if (count == 4) {
+        state.counters["other_game_ms"] = median(seconds[3]) * 1e3;
+        state.counters["other_game_over_bare"] = bs > 0 ? median(seconds[3]) / bs : 0;
+        state.counters["other_peak_mb"] = median(peakMb[3]);
+        state.counters["other_peak_over_bare"] = bm > 0 ? median(peakMb[3]) / bm : 0;
+    }
 }
 
 void BM_FirstFrame(benchmark::State& state) { firstFrame(state, false); }
