@@ -50,16 +50,6 @@ const json* member(const json& obj, const char* key) {
 
 bool isIndirect(const json& node) { return member(node, "include") || member(node, "generate"); }
 
-// The bytes of a regular file; nullopt for anything else (missing, a folder, a FIFO that would block).
-std::optional<std::string> readRegularFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return std::move(ss).str();
-}
 
 GameObject* descend(GameObject* from, std::string_view rest) {
     while (from && !rest.empty()) {
@@ -71,6 +61,16 @@ GameObject* descend(GameObject* from, std::string_view rest) {
     return from;
 }
 } // namespace
+
+std::optional<std::string> readRegularFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return std::move(ss).str();
+}
 
 void registerSceneGenerator(const std::string& kind, SceneGenerator generator) {
     if (generators().count(kind)) return;

@@ -74,6 +74,8 @@ private:
     std::unique_ptr<SceneResolver> m_resolver;
 };
 
+// The bytes of a regular file; nullopt for anything else (missing, a folder, a FIFO that would block).
+std::optional<std::string> readRegularFile(const std::string& path);
 // Reads and parses a JSON file; on failure an error line naming the file, and nullopt.
 std::optional<nlohmann::json> readJsonFile(const std::string& path);
 

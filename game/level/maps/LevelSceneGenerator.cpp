@@ -11,8 +11,6 @@
 #include "engine/core/SceneFile.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -40,17 +38,6 @@ std::unordered_map<std::string, CachedLevel>& levelCache() {
     return cache;
 }
 
-// The bytes of a map file, or nullopt when it is not a regular file that can be read (the parser
-// then says why).
-std::optional<std::string> readMapBytes(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 using nlohmann::json;
 using namespace scenejson;
@@ -347,7 +334,8 @@ std::shared_ptr<const json> LevelSceneGenerator::generateShared(const json& args
     const std::string path = contentDir + "/" + file;
     // One map dressed in two looks is two descriptions.
     const std::string key = path + '\n' + look->name;
-    std::optional<std::string> bytes = readMapBytes(path);
+    // None when it is not a regular file that can be read: the parser then tries it and says why.
+    std::optional<std::string> bytes = readRegularFile(path);
     if (bytes) {
         std::lock_guard lock(levelCacheMutex());
         auto it = levelCache().find(key);
