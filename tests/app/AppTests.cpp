@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -309,23 +308,27 @@ TEST(GameExe, StatsPrintFourLinesOfFrameTimesAtExit) {
     ASSERT_GE(lines.size(), 4u) << out;
     const std::string* last = &lines[lines.size() - 4];
     EXPECT_EQ(last[0], "frames 600");
-    std::smatch m1, m2, m3;
-    const std::regex frame(R"(frame median_us (\d+) p99_us (\d+) worst_us (\d+) at (\d+) \((load|plan|frame)\))");
-    const std::regex notLoad(R"(frame-not-load worst_us (\d+) at (\d+) \((plan|frame)\))");
-    const std::regex load(R"(scene-load longest_us (\d+) \((.+)\))");
-    ASSERT_TRUE(std::regex_match(last[1], m1, frame)) << last[1];
-    ASSERT_TRUE(std::regex_match(last[2], m2, notLoad)) << last[2];
-    ASSERT_TRUE(std::regex_match(last[3], m3, load)) << last[3];
-    const long median = std::stol(m1[1]), p99 = std::stol(m1[2]), worst = std::stol(m1[3]);
+    long median = 0, p99 = 0, worst = 0, worstAt = 0, notLoad = 0, notLoadAt = 0, longest = 0;
+    char kind[16] = {}, notLoadKind[16] = {}, scene[64] = {}, end = 0;
+    ASSERT_EQ(std::sscanf(last[1].c_str(), "frame median_us %ld p99_us %ld worst_us %ld at %ld (%15[a-z]%c", &median, &p99,
+                          &worst, &worstAt, kind, &end), 6) << last[1];
+    EXPECT_EQ(end, ')');
+    EXPECT_TRUE(std::string(kind) == "load" || std::string(kind) == "plan" || std::string(kind) == "frame") << last[1];
+    ASSERT_EQ(std::sscanf(last[2].c_str(), "frame-not-load worst_us %ld at %ld (%15[a-z]%c", &notLoad, &notLoadAt,
+                          notLoadKind, &end), 4) << last[2];
+    EXPECT_EQ(end, ')');
+    EXPECT_TRUE(std::string(notLoadKind) == "plan" || std::string(notLoadKind) == "frame") << last[2];
+    ASSERT_EQ(std::sscanf(last[3].c_str(), "scene-load longest_us %ld (%63[^)]%c", &longest, scene, &end), 3) << last[3];
+    EXPECT_EQ(end, ')');
     EXPECT_LE(median, p99);
     EXPECT_LE(p99, worst);
-    EXPECT_LE(std::stol(m2[1]), worst);
-    for (const auto& at : {std::stol(m1[4]), std::stol(m2[2])}) {
+    EXPECT_LE(notLoad, worst);
+    for (long at : {worstAt, notLoadAt}) {
         EXPECT_GE(at, 1);
         EXPECT_LE(at, 600);
     }
-    EXPECT_GT(std::stol(m3[1]), 0);
-    EXPECT_TRUE(std::filesystem::exists(std::string(KB_CONTENT_DIR) + "/scenes/" + m3[2].str() + ".json")) << last[3];
+    EXPECT_GT(longest, 0);
+    EXPECT_TRUE(std::filesystem::exists(std::string(KB_CONTENT_DIR) + "/scenes/" + scene + ".json")) << last[3];
 }
 
 TEST(GameExe, BadArgumentsExitNonZeroWithAMessage) {
