@@ -339,6 +339,22 @@ TEST_F(LevelScene, AMapIsKeptBetweenLoadsUntilItsFileChanges) {
     EXPECT_EQ(coins(), 2);
 }
 
+TEST_F(LevelScene, OneMapKeptInTwoLooksIsTwoDescriptions) {
+    m_content.write("levels/level05.txt", kCourse);
+    auto describe = [&](const char* look) {
+        std::string error;
+        nlohmann::json args = {{"file", "levels/level05.txt"}, {"look", look}};
+        nlohmann::json d = LevelSceneGenerator::generate(args, m_content.path(), error);
+        EXPECT_TRUE(error.empty()) << error;
+        return d;
+    };
+    const nlohmann::json plain = describe("plain");
+    const nlohmann::json noon = describe("noon");
+    EXPECT_NE(plain, noon) << "the second look was dressed, not handed the first one's lot";
+    EXPECT_EQ(describe("plain"), plain);
+    EXPECT_EQ(describe("noon"), noon);
+}
+
 TEST_F(LevelScene, ABadArgumentFailsTheSceneLoad) {
     struct Row {
         const char* args;

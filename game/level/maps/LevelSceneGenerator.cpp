@@ -38,7 +38,6 @@ std::unordered_map<std::string, CachedLevel>& levelCache() {
     return cache;
 }
 
-
 using nlohmann::json;
 using namespace scenejson;
 
