@@ -2,6 +2,8 @@
 
 #include "DemoLevel.h"
 #include "GearIndicator.h"
+#include "FuelGaugeColour.h"
+#include "LevelResult.h"
 #include "LoadRestart.h"
 #include "LoadingTime.h"
 #include "finishscript.h"
@@ -14,6 +16,8 @@ void registerLevelTypes() {
     registerClass<LoadingTime>("LoadingTime");
     registerClass<DemoLevel>("DemoLevel");
     registerClass<GearIndicator>("GearIndicator");
+    registerClass<LevelResult>("LevelResult");
+    registerClass<FuelGaugeColour>("FuelGaugeColour");
 }
 
 } // namespace kb::game

@@ -1,5 +1,7 @@
 #include "finishscript.h"
 
+#include "LevelResult.h"
+
 #include "game/ads/AdsDemoScript.h"
 #include "game/state/GameState.h"
 
@@ -14,6 +16,7 @@
 #include "vehicle/ControlScheme.h"
 #include "vehicle/PlayerVehicle.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kb::game {
@@ -68,6 +71,9 @@ void finishscript::start() {
     eng().setTimeScale(1);
     onetimecheck = false;
     chooseLevel();
+    m_coinsInLevel = static_cast<int32_t>(eng().findAllWithTag("coins").size());
+    m_secondChance = eng().prefs().getInt(state::kSecondChance) == 1;
+    forgetSecondChance();
     spawnCar();
     setActive(FailedCanvas, false);
     ChecCurrentControl();
@@ -210,6 +216,32 @@ void finishscript::ClearCanvasShow() {
     log("Clear" + std::to_string(store.getInt(state::kClear)) + "level" + std::to_string(level));
     if (store.getInt(state::kClear) == level) store.setInt(state::kClear, state::saturatingAdd(level, 1));
     withAds([](AdsDemoScript& ads) { ads.Interstitial_Video_Mobile(); });
+    scoreClear(level);
+}
+
+void finishscript::scoreClear(int32_t level) {
+    ClearSummary s;
+    s.score.fuelLeft = FeulImgFill ? FeulImgFill->fillAmount() : 0;
+    s.score.coinsPicked = coinsInLevelInt;
+    s.score.coinsInLevel = m_coinsInLevel;
+    s.score.secondChance = m_secondChance;
+    s.stars = starsFor(s.score);
+    s.levelPayout = static_cast<int32_t>(std::clamp<int64_t>(int64_t{state::kCoinsPerLevel} * level, 0, INT32_MAX));
+    state::recordStars(eng().prefs(), level, s.stars);
+    if (auto* result = eng().findObjectOfType<LevelResult>()) result->showClear(s);
+}
+
+void finishscript::tellFailReason(bool secondChance) {
+    auto* result = eng().findObjectOfType<LevelResult>();
+    if (!result) return;
+    const FailReason why = m_emptyTank ? FailReason::EmptyTank : FailReason::Crash;
+    if (secondChance) result->showSecondChance(why);
+    else result->showFail(why);
+}
+
+void finishscript::forgetSecondChance() {
+    PrefStore& store = eng().prefs();
+    if (store.hasKey(state::kSecondChance) && store.getInt(state::kSecondChance) != 0) store.setInt(state::kSecondChance, 0);
 }
 
 void finishscript::FailedCanvasShowBefore() {
@@ -220,6 +252,7 @@ void finishscript::FailedCanvasShowBefore() {
     setActive(PauseCanvas, false);
     setActive(ClearCanvas, false);
     eng().setTimeScale(1);
+    tellFailReason(true);
 }
 
 void finishscript::FailedCanvasShow() {
@@ -232,6 +265,7 @@ void finishscript::FailedCanvasShow() {
     setActive(ClearCanvas, false);
     eng().setTimeScale(1);
     withAds([](AdsDemoScript& ads) { ads.Interstitial_Video_Mobile(); });
+    tellFailReason(false);
 }
 
 void finishscript::ShowRewardedVideo() {
@@ -241,6 +275,8 @@ void finishscript::ShowRewardedVideo() {
 void finishscript::RewardedvideoResult() {
     setActive(LoadingImg, true);
     RespwanCodeFun();
+    // The reloaded visit scores as one that needed the second chance.
+    eng().prefs().setInt(state::kSecondChance, 1);
 }
 
 void finishscript::RespwanCodeFun() { eng().loadSceneAsync(eng().activeSceneName()); }
@@ -256,6 +292,7 @@ void finishscript::nextlevel() {
     const int32_t next = state::saturatingAdd(store.getInt(state::kLevel), 1);
     store.setInt(state::kLevel, next);
     if (auto scene = state::SceneForLevel(next)) eng().loadSceneAsync(*scene);
+    forgetSecondChance();
 }
 
 void finishscript::Restart() {
@@ -266,6 +303,7 @@ void finishscript::Restart() {
     });
     click();
     eng().loadScene(eng().activeSceneName());
+    forgetSecondChance();
 }
 
 void finishscript::GoToMainMenu() {
@@ -277,6 +315,7 @@ void finishscript::GoToMainMenu() {
     click();
     withAds([](AdsDemoScript& ads) { ads.ShowMobileInterstitial(); });
     eng().loadScene(std::string(state::kMainMenu));
+    forgetSecondChance();
 }
 
 void finishscript::onDestroy() {
@@ -302,6 +341,7 @@ void finishscript::update() {
     if (!FeulImgFill || !driving()) return;
     FeulImgFill->setFillAmount(FeulImgFill->fillAmount() - fuelDecreaseRate);
     if (FeulImgFill->fillAmount() <= 0 && !onetimecheck) {
+        m_emptyTank = true;
         FailedCanvasShowBefore();
         freezePlayerVehicle();
         onetimecheck = true;

@@ -19,6 +19,12 @@
 //
 // Every call to the ad manager goes to AdsDemoScript::Instance() at the moment of the call; a scene
 // started without one (a test of the scene alone) plays the same, without ads.
+//
+// Beside the outcome screens it fills in the game's own parts of them (LevelResult): the clear
+// screen's stars (VisitScore.h), kept as the level's best under "stars<n>", and the coins the visit
+// brought; why a level was lost. A reload paid for by a rewarded video is told apart by
+// "secondChance", written by RewardedvideoResult and taken back by the next start (Restart, next
+// level and the main menu drop it too). These keys are the game's own: no specified step reads them.
 #include "engine/core/Api.h"
 
 #include <string>
@@ -129,6 +135,9 @@ public:
 
     // True while fuel is being used: see the header comment.
     bool driving() const;
+    // How the visit stands, for the screens that score it (none of this is stored).
+    int32_t coinsInLevel() const { return m_coinsInLevel; }
+    bool secondChanceVisit() const { return m_secondChance; }
     static void describe(ClassBuilder<finishscript>& c);
 
 private:
@@ -141,9 +150,17 @@ private:
     void placeOnCheckpoint();
     void freezePlayerVehicle();
     void outcomeBanners();
+    // The game's own screens beside the outcome ones: the clear screen's stars and coins, why a
+    // level was lost; and the flag that tells a reloaded visit it was paid for by a video.
+    void scoreClear(int32_t level);
+    void tellFailReason(bool secondChance);
+    void forgetSecondChance();
     Engine& eng() const { return gameObject().engine(); }
 
     Outcome m_outcome = Outcome::None;
+    bool m_emptyTank = false;    // the fuel rule ended the drive (else a barrier did)
+    int32_t m_coinsInLevel = 0;  // coins the level held at the start of the visit
+    bool m_secondChance = false; // this visit is the reload after a paid second chance
 };
 
 } // namespace kb::game

@@ -147,11 +147,24 @@ def button(name, sprite, icon, calls, anchor, size, offset=(0, 0), pivot=None, h
     return node
 
 
-def panel(name, title, card_size, children, active=False, ident=None, components=None, ribbon="#ffc93c"):
-    card = {"name": "Card", "components": [rect((0.5, 0.5), size=card_size), image("panel_header")],
-            "children": [{"name": "Title", "components": [rect((0.5, 1), size=(card_size[0] - 60, 70),
-                                                               offset=(0, -16), pivot=(0.5, 1)),
-                                                          text(title, 50, ribbon, bold=True)]}] + children}
+# Cards sit right of the bottom-left ad slot (300 x 250 at x 0..300), which the outcome, pause and
+# settings screens ask for, with room to spare: no card is wider than this.
+CARD_WIDTH = 660
+RIBBON_HEIGHT = 84
+
+
+def panel(name, title, card_size, children, active=False, ident=None, components=None, ribbon="#1f6f43",
+          title_colour="#ffd54a", card_offset=(0, 0)):
+    """A dimmed screen with a white card; the title sits on a coloured ribbon across the card's top,
+    so light title text always has a dark ground under it."""
+    ribbon_node = {"name": "Ribbon", "components": [rect((0, 1), (1, 1), size=(-24, RIBBON_HEIGHT),
+                                                         offset=(0, -12 - RIBBON_HEIGHT / 2)),
+                                                    image("rounded", ribbon)]}
+    title_node = {"name": "Title", "components": [rect((0.5, 1), size=(card_size[0] - 60, 70), offset=(0, -24),
+                                                       pivot=(0.5, 1)),
+                                                  text(title, 50, title_colour, bold=True)]}
+    card = {"name": "Card", "components": [rect((0.5, 0.5), size=card_size, offset=card_offset), image("panel")],
+            "children": [ribbon_node, title_node] + children}
     node = {"name": name, "active": active,
             "components": [full()] + (components or []),
             "children": [{"name": "Dim", "components": [full(), image("square", "#0a1228b4")]}, card]}
@@ -160,7 +173,23 @@ def panel(name, title, card_size, children, active=False, ident=None, components
     return node
 
 
-def row_buttons(specs, y, width=200, height=110, gap=40):
+def label(name, value, anchor, size, offset=(0, 0), font=30, colour="#2b3445", bold=False, ident=None, align=None,
+          pivot=None):
+    node = {"name": name, "components": [rect(anchor, size=size, offset=offset, pivot=pivot),
+                                         text(value, font, colour, bold=bold, align=align)]}
+    if ident:
+        node["id"] = ident
+    return node
+
+
+def picture(name, sprite, anchor, size, offset=(0, 0), colour=None, ident=None):
+    node = {"name": name, "components": [rect(anchor, size=size, offset=offset), image(sprite, colour)]}
+    if ident:
+        node["id"] = ident
+    return node
+
+
+def row_buttons(specs, y, width=180, height=110, gap=30):
     """Buttons side by side, centred, `y` below the card's middle."""
     total = len(specs) * width + (len(specs) - 1) * gap
     out = []
@@ -180,7 +209,8 @@ def driving_interface():
             "children": [
                 {"name": "FuelIcon", "components": [rect((0, 0.5), size=(48, 48), offset=(30, 0)), image("icon_fuel")]},
                 {"name": "FeulImgFill", "components": [rect((0, 0), (1, 1), size=(-76, -16), offset=(26, 0)),
-                                                        image("fuel_bar", "#5fd35f", filled=True, fillAmount=1)]},
+                                                        image("fuel_bar", "#5fd35f", filled=True, fillAmount=1),
+                                                        {"type": "FuelGaugeColour"}]},
             ]}
     coins = {"name": "CoinBadge",
              # Below the top banner's slot (320 x 50 at the top centre), which is up while driving.
@@ -234,34 +264,55 @@ def clear_screen():
         ("MainMenu", "button_blue", "icon_home", [call("GoToMainMenu")], "m", None),
         ("NextLevel", "button_green", "icon_next", [call("nextlevel")], "n",
          {"id": "nextButton", "components": [{"type": "NextButton", "fields": {"NExtbtn": "#nextButton"}}]}),
-    ], y=-120)
-    stars = [{"name": "Star%d" % i, "components": [rect((0.5, 0.5), size=(96, 96), offset=((i - 1) * 110, 60)),
-                                                   image("icon_star")]} for i in range(3)]
-    return panel("ClearCanvas", "LEVEL CLEARED", (760, 520), stars + buttons)
+    ], y=-140)
+    stars = []
+    for i in range(3):
+        stars.append(picture("Star%d" % i, "icon_star", (0.5, 0.5), (96, 96), offset=((i - 1) * 110, 40),
+                             ident="star%d" % i))
+        stars.append(label("StarLabel%d" % i, "", (0.5, 0.5), (108, 24), offset=((i - 1) * 110, -22),
+                           font=17, bold=True, ident="starLabel%d" % i))
+    earned = {"name": "Earned", "components": [rect((0.5, 0.5), size=(560, 48), offset=(0, -58))],
+              "children": [
+                  picture("Coin", "icon_coin", (0.5, 0.5), (40, 40), offset=(-195, 0)),
+                  label("Amount", "+0", (0.5, 0.5), (150, 48), offset=(-95, 0), font=38, colour="#9a6a00",
+                        bold=True, ident="coinsEarned", align=0),
+                  label("Detail", "", (0.5, 0.5), (290, 30), offset=(135, 0), font=20, colour="#4a5466",
+                        ident="coinsDetail", align=0),
+              ]}
+    # The card's middle is 20 above the screen's: what is on it is placed from there.
+    return panel("ClearCanvas", "LEVEL CLEARED", (CARD_WIDTH, 480), stars + [earned] + buttons, card_offset=(0, 20))
 
 
 def second_chance():
+    reason = label("Reason", "", (0.5, 1), (600, 34), offset=(0, -RIBBON_HEIGHT - 14), font=26, colour="#b3261e",
+                   bold=True, ident="chanceReason", pivot=(0.5, 1))
     count = {"name": "Countdown",
-             "components": [rect((0.5, 0.5), size=(150, 150), offset=(0, 40)), image("ring", "#ffc93c")],
+             "components": [rect((0.5, 0.5), size=(150, 150), offset=(0, 40)), image("ring", "#e0a21a")],
              "children": [{"name": "Count", "id": "countText",
-                           "components": [rect((0.5, 0.5), size=(140, 80)), text("0", 54, bold=True)]}]}
-    caption = {"name": "Caption", "components": [rect((0.5, 0.5), size=(640, 50), offset=(0, -70)),
-                                                 text("Watch a video to carry on", 32, "#dfe7ff")]}
+                           "components": [rect((0.5, 0.5), size=(140, 80)), text("0", 54, "#2b3445", bold=True)]}]}
+    caption = {"name": "Caption", "components": [rect((0.5, 0.5), size=(600, 50), offset=(0, -70)),
+                                                 text("Watch a video to carry on", 32, "#2b3445")]}
     buttons = row_buttons([
         ("WatchVideo", "button_green", "icon_video", [call("ShowRewardedVideo")], "v", None),
         ("NoThanks", "button_grey", "icon_close", [call("FailedCanvasShow")], None, None),
     ], y=-170, width=220, height=100)
-    return panel("FailedBeforePanel", "SECOND CHANCE?", (720, 560), [count, caption] + buttons,
-                 components=[{"type": "LoadingTime", "fields": {"Speed": 0.5, "LoadingText": "#countText"}}])
+    return panel("FailedBeforePanel", "SECOND CHANCE?", (CARD_WIDTH, 560), [reason, count, caption] + buttons,
+                 components=[{"type": "LoadingTime", "fields": {"Speed": 0.5, "LoadingText": "#countText"}}],
+                 ribbon="#8a4b0f")
 
 
 def fail_screen():
-    icon = {"name": "Icon", "components": [rect((0.5, 0.5), size=(120, 120), offset=(0, 50)), image("icon_close")]}
+    icon = {"name": "Icon", "components": [rect((0.5, 0.5), size=(120, 120), offset=(0, 60)),
+                                           image("button_round_red")],
+            "children": [picture("Glyph", "icon_close", (0.5, 0.5), (80, 80), ident="failIcon")]}
+    reason = label("Reason", "", (0.5, 0.5), (580, 40), offset=(0, -30), font=30, colour="#b3261e", bold=True,
+                   ident="failReason")
     buttons = row_buttons([
         ("Restart", "button_orange", "icon_restart", [call("Restart")], "r", None),
         ("MainMenu", "button_blue", "icon_home", [call("GoToMainMenu")], "m", None),
-    ], y=-110)
-    return panel("FailedCanvas", "LEVEL FAILED", (640, 480), [icon] + buttons, ribbon="#ff6b5b")
+    ], y=-130)
+    return panel("FailedCanvas", "LEVEL FAILED", (600, 500), [icon, reason] + buttons, ribbon="#8e1f1a",
+                 title_colour="#ffffff")
 
 
 def pause_screen():
@@ -270,38 +321,58 @@ def pause_screen():
         ("Restart", "button_orange", "icon_restart", [call("Restart")], "r", None),
         ("MainMenu", "button_blue", "icon_home", [call("GoToMainMenu")], "m", None),
     ], y=-40)
-    return panel("PauseCanvas", "PAUSED", (760, 400), buttons)
+    return panel("PauseCanvas", "PAUSED", (CARD_WIDTH, 400), buttons, ribbon="#24407a", title_colour="#ffffff")
 
 
-def audio_row(name, y, label, icon, handler, image_id):
-    return {"name": name, "components": [rect((0.5, 0.5), size=(620, 86), offset=(0, y)), image("panel_dark")],
+def audio_row(name, y, label_text, icon, handler, image_id):
+    return {"name": name, "components": [rect((0.5, 0.5), size=(600, 86), offset=(0, y)), image("panel_dark")],
             "children": [
                 {"name": "Icon", "components": [rect((0, 0.5), size=(56, 56), offset=(50, 0)), image(icon)]},
                 {"name": "Label", "components": [rect((0, 0.5), size=(240, 56), offset=(210, 0)),
-                                                 text(label, 34, bold=True, align=0)]},
+                                                 text(label_text, 34, bold=True, align=0)]},
                 {"name": "Toggle",
-                 "components": [rect((1, 0.5), size=(120, 56), offset=(-200, 0)), image("button_grey"),
+                 "components": [rect((1, 0.5), size=(130, 56), offset=(-190, 0)), image("button_grey"),
                                 {"type": "Toggle", "fields": {"isOn": True, "graphic": "#%sOn" % name,
                                                               "onValueChanged": [call(handler)]}}],
-                 "children": [{"name": "On", "id": "%sOn" % name,
-                               "components": [rect((0, 0), (1, 1), size=(0, 0)), image("button_green")]}]},
+                 "children": [
+                     {"name": "Off", "components": [rect((0, 0), (1, 1), size=(0, 0)), text("OFF", 28, bold=True)]},
+                     {"name": "On", "id": "%sOn" % name,
+                      "components": [rect((0, 0), (1, 1), size=(0, 0)), image("button_green")],
+                      "children": [{"name": "Label", "components": [rect((0, 0), (1, 1), size=(0, 0)),
+                                                                     text("ON", 28, bold=True)]}]}]},
                 {"name": "State", "id": image_id,
                  "components": [rect((1, 0.5), size=(56, 56), offset=(-60, 0)), image("icon_check")]},
             ]}
 
 
+def scheme_tile(name, icon, arg, x):
+    """A control-scheme tile: its picture and what it is called."""
+    return {"name": name,
+            "components": [rect((0.5, 0.5), size=(170, 130), offset=(x, -170)), image("button_blue"),
+                           {"type": "Button", "fields": {"onClick": [call("ChangeControls", arg)]}}],
+            "children": [
+                {"name": "Icon", "components": [rect((0.5, 0.5), size=(70, 70), offset=(0, 16)), image(icon)]},
+                {"name": "Label", "components": [rect((0.5, 0), size=(170, 30), offset=(0, 12), pivot=(0.5, 0)),
+                                                 text(label_text_of(name), 24, bold=True)]},
+            ]}
+
+
+def label_text_of(name):
+    return {"Tilt": "TILT", "Touch": "BUTTONS", "Steer": "WHEEL"}[name]
+
+
 def settings_panel():
     scheme = [("Tilt", "icon_tilt", "tilt"), ("Touch", "icon_touch", "Button Touch"), ("Steer", "icon_steer", "Steering")]
-    schemes = [button(name, "button_blue", icon, [call("ChangeControls", arg)], (0.5, 0.5), (150, 110),
-                      offset=(-180 + i * 180, -150)) for i, (name, icon, arg) in enumerate(scheme)]
+    schemes = [scheme_tile(name, icon, arg, -190 + i * 190) for i, (name, icon, arg) in enumerate(scheme)]
+    # Escape closes the panel, as it would any dialog; the pause button under it never sees the key.
     close = button("Close", "button_round_red", "icon_close", [call("SettingClose")], (1, 1), (72, 72),
-                   offset=(-24, -24), pivot=(1, 1))
-    controls = {"name": "ControlsTitle", "components": [rect((0.5, 0.5), size=(600, 44), offset=(0, -60)),
-                                                        text("CONTROLS", 30, "#dfe7ff", bold=True)]}
-    return panel("SettingPanel", "SETTINGS", (780, 600),
-                 [close, audio_row("SoundRow", 110, "SOUND", "icon_sound_on", "SoundSpriteChecfFun", "soundImage"),
-                  audio_row("MusicRow", 10, "MUSIC", "icon_music_on", "MusicSpriteChecfFun", "musicImage"),
-                  controls] + schemes)
+                   offset=(-12, -12), pivot=(1, 1), hotkey="escape")
+    controls = {"name": "ControlsTitle", "components": [rect((0.5, 0.5), size=(600, 44), offset=(0, -70)),
+                                                        text("STEERING CONTROLS", 28, "#2b3445", bold=True)]}
+    return panel("SettingPanel", "SETTINGS", (CARD_WIDTH, 600),
+                 [close, audio_row("SoundRow", 112, "SOUND", "icon_sound_on", "SoundSpriteChecfFun", "soundImage"),
+                  audio_row("MusicRow", 16, "MUSIC", "icon_music_on", "MusicSpriteChecfFun", "musicImage"),
+                  controls] + schemes, ribbon="#24407a", title_colour="#ffffff")
 
 
 def loading_image():
@@ -315,11 +386,22 @@ def loading_image():
             ]}
 
 
+def level_result():
+    """The outcome screens' own words: stars and coins on the clear screen, why a level was lost."""
+    ui = "#"
+    return {"type": "LevelResult", "fields": {
+        "Stars": ["#star0", "#star1", "#star2"], "StarOn": "icon_star", "StarOff": "icon_star_empty",
+        "StarLabels": ["#starLabel0", "#starLabel1", "#starLabel2"],
+        "CoinsEarned": "#coinsEarned", "CoinsDetail": "#coinsDetail",
+        "FailReasonText": "#failReason", "FailIcon": "#failIcon", "ChanceReasonText": "#chanceReason",
+        "CrashSprite": "icon_close", "EmptyTankSprite": "icon_fuel"}}
+
+
 def level_ui():
     return {"object": {
         "name": "LevelUI",
         "components": [{"type": "Canvas", "fields": {"referenceWidth": 1280, "referenceHeight": 720, "sortOrder": 5}},
-                       full()],
+                       full(), level_result()],
         "children": [driving_interface(), checkpoint_message(), clear_screen(), second_chance(), fail_screen(),
                      pause_screen(), settings_panel(), loading_image()],
     }}

@@ -1,11 +1,26 @@
 #include "GameState.h"
 
+#include "engine/prefs/PrefStore.h"
+
 #include <algorithm>
 #include <array>
 
 namespace kb::state {
 
 std::string carUnlockKey(int32_t carIndex) { return std::string(kCarUnlockPrefix) + std::to_string(carIndex); }
+
+std::string starsKey(int32_t level) { return std::string(kStarsPrefix) + std::to_string(level); }
+
+int32_t bestStars(const PrefStore& store, int32_t level) {
+    const int32_t v = store.getInt(starsKey(level));
+    return v >= 1 && v <= kMaxStars ? v : 0;
+}
+
+bool recordStars(PrefStore& store, int32_t level, int32_t stars) {
+    if (stars < 1 || stars > kMaxStars || bestStars(store, level) >= stars) return false;
+    store.setInt(starsKey(level), stars);
+    return true;
+}
 
 namespace {
 constexpr std::array<const char*, 10> kGameplay = {"GamePlay",   "GamePlay 2", "GamePlay 3", "GamePlay 4",

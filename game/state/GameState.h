@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace kb {
+class PrefStore;
+}
+
 namespace kb::state {
 
 // ---- keys ----
@@ -24,6 +28,22 @@ inline constexpr std::string_view kCarOff = "caroff";             // pending dee
 
 // "gadi3" for car 3: no separator, no leading zeros.
 std::string carUnlockKey(int32_t carIndex);
+
+// ---- keys of the game's own ----
+// Written and read only by the game's own screens (stars, the overview map, the clear screen's
+// score); no controller of the design reads them, so they never change what it does.
+inline constexpr std::string_view kStarsPrefix = "stars";       // + level: best stars earned there, 1..3
+inline constexpr std::string_view kMapHidden = "mapHidden";     // 1: the overview map is folded away
+inline constexpr std::string_view kSecondChance = "secondChance"; // 1: the level reloading was paid for by a video
+inline constexpr int32_t kMaxStars = 3;
+
+// "stars12" for level 12.
+std::string starsKey(int32_t level);
+// Keeps the best of the stored stars and `stars` for `level` (1..3; other values are ignored).
+// True when the stored value changed.
+bool recordStars(PrefStore& store, int32_t level, int32_t stars);
+// The best stars stored for `level`, 0..3 (a value out of range reads 0).
+int32_t bestStars(const PrefStore& store, int32_t level);
 
 // ---- codes ----
 // "Respawn": only RespawnCheckpoint is told apart by any reader; the others record what happened last.

@@ -428,16 +428,24 @@ TEST(GameFlowExe, ARewardAtTheTopOfTheBalanceKeepsItThereAndTheFreeCarOpen) {
 
 TEST(GameFlowExe, EscapeOverTheLevelsSettingsPanelDoesNotPauseTheLevelUnderIt) {
     ScratchDir d;
+    // Escape closes the settings panel; only the next one, with the panel gone, pauses.
     d.write("s.txt",
             "400 click Play\n500 click Levels/1\n600 click Canvas/Play\n"
-            "700 click SettingsButton\n710 key escape down\n711 key escape up\n720 key escape down\n721 key escape up\n"
-            "740 click SettingPanel/Card/Close\n750 key escape down\n751 key escape up\n");
+            "700 click SettingsButton\n710 key escape down\n711 key escape up\n"
+            "740 key escape down\n741 key escape up\n760 key escape down\n761 key escape up\n");
     int st = 0;
     std::string log = runExe("--headless --frames 780 --data-dir " + d.path() + " --script " + d.file("s.txt"), st);
     EXPECT_EQ(st, 0) << log;
     EXPECT_EQ(countLines(log, "error: "), 0) << log;
     // The pause asks for an interstitial: once, for the escape after the panel was closed.
     EXPECT_EQ(countLines(log, "Interstitial_Video_Mobile called"), 1) << log;
+    // The settings' own close ran between the opening (its interstitial, the last one asked for
+    // before the pause) and the pause: it hides the top banner, which the pause shows again.
+    const size_t paused = log.find("Interstitial_Video_Mobile called");
+    const size_t opened = log.rfind("ShowMobileInterstitial called", paused);
+    ASSERT_NE(opened, std::string::npos) << log;
+    const size_t closed = log.find("ShowHideBannerTop@", opened);
+    EXPECT_LT(closed, paused) << log;
 }
 
 } // namespace

@@ -252,13 +252,6 @@ TEST_F(Controls, EscapeOverTheSettingsPanelLeavesThePauseButtonUnderItAlone) {
     ASSERT_TRUE(press("SettingsButton"));
     ASSERT_TRUE(shown(l->SettingPanel));
     ASSERT_TRUE(shown(l->MainCanvas)) << "the pause button is still drawn, under the panel";
-    m_log.clear();
-    // Twice: the first would have paused under the panel, the second resumed with the panel up.
-    for (int n = 0; n < 2; ++n) EXPECT_FALSE(EventSystem::pressKey(eng(), "escape")) << "press " << n + 1;
-    EXPECT_FALSE(shown(l->PauseCanvas));
-    EXPECT_TRUE(shown(l->SettingPanel));
-    EXPECT_EQ(eng().timeScale(), 0.0f) << "time stands still while the settings are open";
-    EXPECT_FALSE(m_log.contains("Interstitial_Video_Mobile called")) << "no pause was run";
     // Nothing drives on behind the panel, and no fuel goes.
     const Vec3 at = car()->transform().position();
     const float gauge = fuel();
@@ -267,8 +260,17 @@ TEST_F(Controls, EscapeOverTheSettingsPanelLeavesThePauseButtonUnderItAlone) {
     input(eng()).driveOverride.reset();
     EXPECT_EQ(car()->transform().position(), at);
     EXPECT_EQ(fuel(), gauge);
+    EXPECT_EQ(eng().timeScale(), 0.0f) << "time stands still while the settings are open";
+    m_log.clear();
+    // Escape is the panel's own close button: it closes the panel, as any dialog, and the pause
+    // button under it never sees the key.
+    EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
+    EXPECT_FALSE(shown(l->SettingPanel));
+    EXPECT_FALSE(shown(l->PauseCanvas));
+    EXPECT_EQ(eng().timeScale(), 1.0f);
+    EXPECT_FALSE(m_log.contains("Interstitial_Video_Mobile called")) << "no pause was run";
+    EXPECT_EQ(banner(sdk::AdPosition::Top), std::optional<bool>(false)) << "closed as its button closes it";
     // Closed, the panel gives the keys back.
-    ASSERT_TRUE(press("SettingPanel/Card/Close"));
     EXPECT_TRUE(EventSystem::pressKey(eng(), "escape"));
     EXPECT_TRUE(shown(l->PauseCanvas));
     EXPECT_TRUE(EventSystem::pressKey(eng(), "escape")) << "the pause screen's own escape resumes";

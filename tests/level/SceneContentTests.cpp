@@ -123,7 +123,7 @@ TEST_P(SceneContent, TheScreensStartAsTheControllerExpectsAndTheirButtonsReachIt
         {"PauseCanvas/Card/Resume", "escape", "Resume"},
         {"PauseCanvas/Card/Restart", "r", "Restart"},
         {"PauseCanvas/Card/MainMenu", "m", "GoToMainMenu"},
-        {"SettingPanel/Card/Close", "", "SettingClose"},
+        {"SettingPanel/Card/Close", "escape", "SettingClose"},
         {"SettingPanel/Card/Tilt", "", "ChangeControls"},
         {"SettingPanel/Card/Touch", "", "ChangeControls"},
         {"SettingPanel/Card/Steer", "", "ChangeControls"},

@@ -70,6 +70,18 @@ TEST(LevelParser, ReadsParkedCarsAndTheGapTheyLeaveBesideTheBay) {
     EXPECT_EQ(LevelParser::parse(kLot, "l").map.bayGap, 0.0f) << "no gap unless the map gives one";
 }
 
+TEST(LevelParser, TheHintIsOptionalAndKeepsItsColons) {
+    ParseResult none = LevelParser::parse(kLot, "levels/level07.txt");
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none.map.hint, "");
+    std::string text = kLot;
+    text.replace(text.find("map:"), 4, "hint:  Back in: the bay opens north   ; not this\nmap:");
+    ParseResult r = LevelParser::parse(text, "levels/level07.txt");
+    ASSERT_TRUE(r.ok()) << r.errors.front().text();
+    EXPECT_EQ(r.map.hint, "Back in: the bay opens north");
+    EXPECT_EQ(r.map.headerLine[LevelMap::KeyHint], 7);
+}
+
 TEST(LevelParser, ReadsEveryHeadingAndWindowsLineEnds) {
     struct Row {
         char symbol;
@@ -129,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadLevelText,
         BadInput{"bay not a side", with("bay: S", "bay: up"), 4, "expected N, E, S or W"},
         BadInput{"reverse not yes or no", with("bay: S\n", "bay: S\nreverse: maybe\n"), 5, "expected yes or no"},
         BadInput{"gap not a number", with("bay: S\n", "bay: S\ngap: wide\n"), 5, "gap: expected metres"},
+        BadInput{"empty hint", with("bay: S\n", "bay: S\nhint:\n"), 5, "hint: is empty"},
         // Lines that are not key: value.
         BadInput{"stray header line", with("title: t\n", "title: t\nhello\n"), 3, "expected 'key: value'"},
         // Required parts missing.

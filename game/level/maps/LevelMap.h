@@ -47,16 +47,17 @@ public:
     std::string file;   // how messages name the file, e.g. "levels/level05.txt"
     int number = 0;     // 1..60
     std::string title;
+    std::string hint;   // one line for the player at the level's start (optional)
     float fuelRate = 0; // fraction of a full tank used per frame
     Heading bayOpening = Heading::South; // the side the bay's open end faces
     bool reverseBay = false;             // the bay is to be entered backwards
     // Metres of clear width the parked cars either side of the bay leave for the car; 0 when the
     // map does not say, and they stand in the middle of their stalls.
     float bayGap = 0;
-    int headerLine[6] = {};              // line of each key, for messages (see HeaderKey)
+    int headerLine[7] = {};              // line of each key, for messages (see HeaderKey)
     int firstMapLine = 0;                // line of row 0
 
-    enum HeaderKey { KeyLevel, KeyTitle, KeyFuel, KeyBay, KeyReverse, KeyGap };
+    enum HeaderKey { KeyLevel, KeyTitle, KeyFuel, KeyBay, KeyReverse, KeyGap, KeyHint };
 
     int cols() const { return m_cols; }
     int rows() const { return m_rows; }

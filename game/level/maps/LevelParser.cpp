@@ -131,7 +131,7 @@ ParseResult LevelParser::parse(std::string_view text, const std::string& file) {
         pos = nl + 1;
     }
 
-    static constexpr const char* kKeys[] = {"level", "title", "fuel", "bay", "reverse", "gap"};
+    static constexpr const char* kKeys[] = {"level", "title", "fuel", "bay", "reverse", "gap", "hint"};
     constexpr int kKeyCount = static_cast<int>(std::size(kKeys));
     bool seen[kKeyCount] = {};
     size_t i = 0;
@@ -156,7 +156,7 @@ ParseResult LevelParser::parse(std::string_view text, const std::string& file) {
         for (int j = 0; j < kKeyCount; ++j)
             if (key == kKeys[j]) k = j;
         if (k < 0) {
-            error(lineNo, "unknown key '" + std::string(key) + "' (expected level, title, fuel, bay, reverse or gap)");
+            error(lineNo, "unknown key '" + std::string(key) + "' (expected level, title, fuel, bay, reverse, gap or hint)");
             continue;
         }
         if (seen[k]) {
@@ -186,6 +186,10 @@ ParseResult LevelParser::parse(std::string_view text, const std::string& file) {
             break;
         case LevelMap::KeyGap:
             if (!parseFloat(value, map.bayGap)) error(lineNo, "gap: expected metres, got '" + std::string(value) + "'");
+            break;
+        case LevelMap::KeyHint:
+            if (value.empty()) error(lineNo, "hint: is empty");
+            map.hint = std::string(value);
             break;
         default: break;
         }

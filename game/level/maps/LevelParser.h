@@ -8,6 +8,7 @@
 //   bay: N                ; the side the parking bay opens to (N, E, S or W)
 //   reverse: no           ; yes: the bay is to be entered backwards (optional, default no)
 //   gap: 3.4              ; metres between the parked cars either side of the bay (optional)
+//   hint: Mind the cones  ; one line shown to the player at the start (optional; no ';' in it)
 //   map:
 //   ##########
 //   #>..o..1.#

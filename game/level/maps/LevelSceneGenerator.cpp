@@ -1,6 +1,7 @@
 #include "LevelSceneGenerator.h"
 
 #include "LevelGeometry.h"
+#include "LevelInfo.h"
 #include "LevelParser.h"
 #include "LevelSceneJson.h"
 #include "LotDressing.h"
@@ -229,6 +230,14 @@ json parking(const BayLayout& bay) {
     return obj;
 }
 
+// The level's number, title, hint and grid, for the screens that tell the player about it.
+json levelInfo(const LevelMap& map) {
+    json fields = {{"number", map.number}, {"title", map.title}, {"cells", overviewCells(map)},
+                   {"cellMetres", LevelGeometry::kCellMetres}};
+    if (!map.hint.empty()) fields["hint"] = map.hint;
+    return {{"type", "LevelInfo"}, {"fields", fields}};
+}
+
 json checkpoints(const CourseLayout& course) {
     json children = json::array();
     for (const auto& cp : course.checkpoints) {
@@ -298,7 +307,11 @@ json LevelSceneGenerator::describe(const LevelMap& map, const LotLook& look) {
                                  parking(course.bay), spawn});
     if (!course.checkpoints.empty()) children.push_back(checkpoints(course));
     if (!course.parkedCars.empty()) children.push_back(parkedCars(course));
-    json level = {{"name", "Level " + std::to_string(map.number)}, {"active", false}, {"position", json::array({0, 0, 0})}, {"children", children}};
+    json level = {{"name", "Level " + std::to_string(map.number)},
+                  {"active", false},
+                  {"position", json::array({0, 0, 0})},
+                  {"components", json::array({levelInfo(map)})},
+                  {"children", children}};
     LotDressing::dress(level, map, course, look);
     return level;
 }
@@ -364,6 +377,7 @@ json LevelSceneGenerator::generate(const json& args, const std::string& contentD
 }
 
 void registerLevelGenerator() {
+    registerClass<LevelInfo>("LevelInfo");
     registerSharedSceneGenerator("level", [](const json& args, const std::string& contentDir, std::string& error) {
         return LevelSceneGenerator::generateShared(args, contentDir, error);
     });

@@ -6,7 +6,8 @@
 // lot's kerbs, lamps, trees, stalls, surroundings and light. A look that is not one is logged and
 // the plain look stands in. The object is the inactive
 // root "Level 5"; the level controller activates it and scales it by 0.7, so every position and
-// size in it is the world size divided by 0.7. Its children:
+// size in it is the world size divided by 0.7. It carries a LevelInfo (number, title, hint, grid).
+// Its children:
 //   Ground       solid box under the whole map (no tag), mesh "ground"
 //   Markings     lane lines ("laneline", dashed) and the start line ("marking"); no colliders
 //   Barriers     "Wall n", "Barrier n", "Cone n": tag "Barrier", solid box colliders
@@ -50,7 +51,8 @@ public:
     static nlohmann::json fallback(int number, const LotLook& look = LotLooks::plain());
 };
 
-// Registers the "level" scene generator; files are read from the engine's content folder.
+// Registers the "level" scene generator and LevelInfo, which it puts on every level object; files
+// are read from the engine's content folder.
 void registerLevelGenerator();
 
 } // namespace kb::game
