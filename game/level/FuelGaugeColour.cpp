@@ -11,7 +11,7 @@ Color FuelGaugeColour::colourFor(float fill, double t) const {
     if (fill >= redBelow) return Amber;
     if (fill >= pulseBelow) return Low;
     // Twice a second between the red and a brighter one, so a glance catches it.
-    const float k = 0.5f + 0.5f * static_cast<float>(std::sin(t * 4.0 * 3.14159265358979));
+    const float k = 0.5f - 0.5f * static_cast<float>(std::cos(t * 4.0 * 3.14159265358979));
     return {Low.r + (1 - Low.r) * 0.45f * k, Low.g + (1 - Low.g) * 0.35f * k, Low.b + (1 - Low.b) * 0.35f * k, Low.a};
 }
 
