@@ -114,6 +114,7 @@ struct FrameCollector {
         out.mirrors.clear();
         out.hasCamera = false;
         out.hasLook = false;
+        out.source = nullptr;
         out.instanceCount = 0;
         for (size_t i = 0; i < out.batches.size(); ++i) {
             auto& b = out.batches[i];
@@ -185,6 +186,7 @@ struct FrameCollector {
         auto* cam = dynamic_cast<Camera*>(&c);
         if (!cam || !cam->isActiveAndEnabled() || cam->gameObject().destroyPending()) return false;
         out.hasCamera = true;
+        out.source = cam;
         out.eye = cam->transform().position();
         out.rotation = cam->transform().rotation();
         out.camera.fov = cam->fov;

@@ -50,6 +50,7 @@ struct RenderFrame {
     // A copy of the first active SceneLook's settings, when there is one.
     bool hasLook = false;
     SceneLook look;
+    Camera* source = nullptr; // the active camera itself, told the shape it is drawn into
     std::vector<DrawBatch> batches;
     std::vector<MirrorDraw> mirrors;
     size_t instanceCount = 0;

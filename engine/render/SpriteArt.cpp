@@ -280,8 +280,8 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
         {"unlock", [](V p) { return std::min(lockBody(p), shackle(p, 0.08f, 0.16f)); }},
         {"arrow_left", [](V p) { return arrowTriangle(p, 0); }},
         {"arrow_right", [](V p) { return arrowTriangle(p, 180); }},
-        {"arrow_up", [](V p) { return arrowTriangle(p, 90); }},
-        {"arrow_down", [](V p) { return arrowTriangle(p, -90); }},
+        {"arrow_up", [](V p) { return arrowTriangle(p, -90); }}, // the picture's rows run downwards
+        {"arrow_down", [](V p) { return arrowTriangle(p, 90); }},
     };
     return g;
 }

@@ -11,6 +11,9 @@ public:
     Color color{};
     bool filled = false;
     bool raycastTarget = true;
+    // Degrees clockwise about the rect's centre, for a sprite drawn by the renderer's own art (an
+    // arrow pointing somewhere); presses still see the unturned rect.
+    float rotation = 0;
 
     float fillAmount() const { return m_fillAmount; }
     void setFillAmount(float v) { m_fillAmount = v < 0 ? 0 : (v > 1 ? 1 : v); }

@@ -45,7 +45,7 @@ struct ImageFields {
 };
 void Image::describe(ClassBuilder<Image>& c) {
     c.field("sprite", &Image::sprite).field("color", &Image::color).field("filled", &Image::filled)
-        .field("raycastTarget", &Image::raycastTarget);
+        .field("raycastTarget", &Image::raycastTarget).field("rotation", &Image::rotation);
     ImageFields::add(c);
 }
 

@@ -1,11 +1,14 @@
 #include "LevelTypes.h"
 
+#include "BayMarker.h"
 #include "DemoLevel.h"
 #include "GearIndicator.h"
 #include "FuelGaugeColour.h"
+#include "LevelIntro.h"
 #include "LevelResult.h"
 #include "LoadRestart.h"
 #include "LoadingTime.h"
+#include "Minimap.h"
 #include "finishscript.h"
 
 namespace kb::game {
@@ -18,6 +21,9 @@ void registerLevelTypes() {
     registerClass<GearIndicator>("GearIndicator");
     registerClass<LevelResult>("LevelResult");
     registerClass<FuelGaugeColour>("FuelGaugeColour");
+    registerClass<BayMarker>("BayMarker");
+    registerClass<LevelIntro>("LevelIntro");
+    registerClass<Minimap>("Minimap");
 }
 
 } // namespace kb::game

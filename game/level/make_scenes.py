@@ -231,7 +231,61 @@ def driving_interface():
     # The on-screen driving controls follow the player's control scheme (layout -1); listed before the
     # buttons so the buttons draw, and take presses, on top.
     controls = {"name": "TouchControls", "components": [full(), {"type": "TouchControls", "fields": {"layout": -1}}]}
-    return {"name": "MainCanvas", "components": [full()], "children": [fuel, coins, controls, gear_indicator()] + buttons}
+    return {"name": "MainCanvas", "components": [full()],
+            "children": [fuel, coins, edge_arrow(), minimap(), level_intro(), controls, gear_indicator()] + buttons}
+
+
+# ---- guidance -------------------------------------------------------------------------------------
+
+MARKER_COLOUR = "#1fe0ff"
+
+
+def edge_arrow():
+    """Points the way to the bay from the screen's edge while the bay's marker is off the screen;
+    BayMarker places, turns, shows and hides it."""
+    return {"name": "BayArrow", "id": "bayArrow", "active": False,
+            "components": [rect((0.5, 0.5), size=(84, 84)), image("icon_arrow_right", MARKER_COLOUR, raycastTarget=False)]}
+
+
+def minimap():
+    """The overview map, top left under the fuel gauge, with the button that folds it away."""
+    dot = lambda name, sprite, size, colour, ident: {
+        "name": name, "id": ident,
+        "components": [rect((0.5, 0.5), size=(size, size)), image(sprite, colour, raycastTarget=False)]}
+    frame = {"name": "Frame", "id": "mapFrame",
+             "components": [rect((0, 1), size=(200, 200), offset=(68, 0), pivot=(0, 1)),
+                            image("panel_dark", "#ffffffe6", raycastTarget=False)],
+             "children": [{"name": "Map", "id": "mapImage",
+                           "components": [rect((0.5, 0.5), size=(180, 180)), image("", raycastTarget=False)],
+                           "children": [dot("Checkpoint", "ring", 20, "#ffd54a", "mapCheckpoint"),
+                                        dot("Bay", "rounded", 16, MARKER_COLOUR, "mapBay"),
+                                        dot("Car", "icon_arrow_up", 24, "#ffffff", "mapCar")]}]}
+    toggle = button("Toggle", "button_round_grey", "icon_flag", [call("ToggleMap", target="#minimap")], (0, 1), (56, 56),
+                    pivot=(0, 1), hotkey="tab", ident="minimapToggle")
+    return {"name": "Minimap", "id": "minimap",
+            "components": [rect((0, 1), size=(268, 200), offset=(28, -96), pivot=(0, 1)),
+                           {"type": "Minimap", "fields": {
+                               "Frame": "#mapFrame", "Map": "#mapImage", "Car": "#mapCar", "Bay": "#mapBay",
+                               "Checkpoint": "#mapCheckpoint", "ToggleButton": "#minimapToggle"}}],
+            "children": [toggle, frame]}
+
+
+def level_intro():
+    """The level's name and hint for its first seconds, at the bottom between the driving controls,
+    below where the first view frames the car and the bay."""
+    return {"name": "LevelIntro", "id": "levelIntro",
+            "components": [rect((0.5, 0), size=(480, 112), offset=(0, 20), pivot=(0.5, 0)),
+                           image("panel_dark", raycastTarget=False),
+                           {"type": "LevelIntro", "fields": {"Card": "#levelIntro", "Title": "#introTitle",
+                                                             "Hint": "#introHint"}}],
+            "children": [
+                {"name": "Title", "id": "introTitle",
+                 "components": [rect((0.5, 1), size=(450, 44), offset=(0, -10), pivot=(0.5, 1)),
+                                text("LEVEL", 30, "#ffd54a", bold=True)]},
+                {"name": "Hint", "id": "introHint",
+                 "components": [rect((0.5, 0), size=(450, 50), offset=(0, 8), pivot=(0.5, 0)),
+                                text("", 22, "#eef2ff")]},
+            ]}
 
 
 GEAR_DIM = "#59627a"
@@ -401,16 +455,23 @@ def level_ui():
     return {"object": {
         "name": "LevelUI",
         "components": [{"type": "Canvas", "fields": {"referenceWidth": 1280, "referenceHeight": 720, "sortOrder": 5}},
-                       full(), level_result()],
+                       full(), level_result(),
+                       {"type": "BayMarker", "fields": {"Camera": "#camera", "EdgeArrow": "#bayArrow"}}],
         "children": [driving_interface(), checkpoint_message(), clear_screen(), second_chance(), fail_screen(),
                      pause_screen(), settings_panel(), loading_image()],
     }}
 
 
 def chase_camera():
-    # The starting view is none of the camera button's four.
+    # The starting view is none of the camera button's four: high enough behind the car to see over
+    # its roof and down the road ahead. Heights count from the roof; every view looks at least at the
+    # road 5 m ahead of the car; views change smoothly; the first view frames car and bay from above.
+    # The bay's marker becomes the focus at the level's start (BayMarker).
     return {"object": {"name": "Main Camera", "position": [0, 4, -8],
-                       "components": [{"type": "ChaseCamera", "fields": {"distance": 7, "height": 3, "pitchAngle": 14}},
+                       "components": [{"type": "ChaseCamera", "fields": {
+                           "distance": 8.5, "height": 3.2, "pitchAngle": 12, "fromRoof": True, "aimAhead": 5,
+                           "viewDamping": 4, "maxFramingTilt": 12, "topDownMaxHeight": 60, "introSeconds": 2.5, "introBlendSeconds": 1.6,
+                           "introPitch": 58}},
                                       {"type": "Camera", "fields": {"fov": 60}}]}}
 
 

@@ -590,6 +590,7 @@ void GlRenderer::Impl::computeViews(FrameContext& fc) {
     const RenderFrame& f = fc.frame;
     const Camera& cam = f.camera;
     float aspect = static_cast<float>(fc.width) / static_cast<float>(fc.height);
+    if (f.source) f.source->aspect = aspect; // what frames a shot plans for this shape
     fc.proj = Mat4::perspective(std::clamp(cam.fov, 1.0f, 170.0f), aspect, std::max(cam.near, 0.01f),
                                 std::max(cam.far, cam.near + 0.1f));
     fc.view = Mat4::view(f.eye, f.rotation);

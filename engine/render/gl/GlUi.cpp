@@ -418,7 +418,7 @@ void Ui::drawElement(const UiElement& e) {
             }
         } else {
             float rot = SpriteArt::info(s->name).spins ? static_cast<float>(std::fmod(m_time * 300.0, 360.0)) : 0.0f;
-            sprite(s->name, e.rect, tint, e.scale, fill, rot);
+            sprite(s->name, e.rect, tint, e.scale, fill, rot + img->rotation);
         }
     }
     if (auto* txt = obj.get<Text>(); txt && txt->enabled()) {
