@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Font.h"
+#include "engine/ui/Image.h"
 #include "engine/render/UiLayout.h"
 #include "engine/render/UiOverlayStack.h"
 #include "sdk/AndroidBridge.h"
@@ -23,7 +24,7 @@ struct Installed {
 Rect scaled(const Rect& r, float s) { return {r.x * s, r.y * s, r.w * s, r.h * s}; }
 
 // Reference-unit rect of a banner of `size` at `pos` on a root of rw x rh.
-Rect bannerRect(sdk::AdPosition pos, sdk::AdSize size, float rw, float rh) {
+Rect slotRect(sdk::AdPosition pos, sdk::AdSize size, float rw, float rh) {
     float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
     switch (pos) {
     case sdk::AdPosition::Top: return {(rw - w) * 0.5f, rh - h, w, h};
@@ -68,6 +69,78 @@ void drawBanner(UiPainter& p, const sdk::BannerOverlay& b, const Rect& r, float 
 
 } // namespace
 
+namespace {
+sdk::SimulatedAdNetwork* networkOf(Engine& engine) {
+    sdk::SdkRuntime* rt = sdk::SdkRuntime::of(engine);
+    return rt ? &rt->ads() : nullptr;
+}
+float overlap(const Rect& a, const Rect& b) {
+    const float x = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const float y = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return x > 0 && y > 0 ? x * y : 0;
+}
+} // namespace
+
+Rect SdkOverlay::bannerRect(int position, int width, int height, int w, int h) {
+    const float s = UiLayout::canvasScale(w, h);
+    const float rw = static_cast<float>(w) / s, rh = static_cast<float>(h) / s;
+    return scaled(slotRect(static_cast<sdk::AdPosition>(position), sdk::AdSize{width, height}, rw, rh), s);
+}
+
+std::vector<Rect> SdkOverlay::shownBanners(Engine& engine, int w, int h) {
+    std::vector<Rect> out;
+    if (sdk::SimulatedAdNetwork* net = networkOf(engine))
+        for (const auto& b : net->overlay().banners)
+            if (b.visible && b.loaded)
+                out.push_back(bannerRect(static_cast<int>(b.position), b.size.width, b.size.height, w, h));
+    return out;
+}
+
+Rect SdkOverlay::toastRect(float textWidthPx, int w, int h, const std::vector<Rect>& buttons, const std::vector<Rect>& banners,
+                           const std::vector<Rect>& panels) {
+    const float s = UiLayout::canvasScale(w, h);
+    const float rh = static_cast<float>(h) / s;
+    const float tw = std::min(textWidthPx + 70 * s, static_cast<float>(w) - 40 * s);
+    const float x = (static_cast<float>(w) - tw) * 0.5f, ph = 66 * s, gap = 10 * s;
+    // Heights of the pill's bottom edge, in reference units: a phone's place first, then up the
+    // screen in steps, then the very bottom.
+    std::vector<float> places = {110};
+    for (float y = 180; y + 66 <= rh - 60; y += 45) places.push_back(y);
+    places.push_back(20);
+    Rect best{x, 110 * s, tw, ph};
+    float bestCover = -1;
+    for (float y : places) {
+        const Rect r{x, y * s, tw, ph};
+        const Rect roomy{r.x - gap, r.y - gap, r.w + 2 * gap, r.h + 2 * gap};
+        float cover = 0;
+        for (const Rect& b : buttons) cover += overlap(roomy, b);
+        for (const Rect& b : banners) cover += overlap(roomy, b);
+        for (const Rect& b : panels) cover += overlap(r, b);
+        if (cover <= 0) return r;
+        if (bestCover < 0 || cover < bestCover) best = r, bestCover = cover;
+    }
+    return best;
+}
+
+std::optional<SdkOverlay::ToastPlace> SdkOverlay::visibleToast(Engine& engine, const UiLayout& ui, int w, int h) {
+    const sdk::Toast* toast = sdk::AndroidBridge::visibleToast(sdk::AndroidBridge::now());
+    if (!toast) return std::nullopt;
+    const float s = UiLayout::canvasScale(w, h);
+    // What the player may be reading or about to press: every button in reach, and the badges and
+    // small panels in reach (a price, the car's details) — not the dims and cards that fill the screen.
+    std::vector<Rect> buttons, panels;
+    for (const UiElement* e : ui.visibleButtons())
+        if (ui.reachable(*e)) buttons.push_back(e->rect);
+    const float screen = static_cast<float>(w) * static_cast<float>(h);
+    for (const UiElement& e : ui.elements()) {
+        const Image* img = e.object->get<Image>();
+        if (!img || !img->enabled() || !img->raycastTarget || e.rect.w * e.rect.h > 0.25f * screen) continue;
+        if (ui.reachable(e)) panels.push_back(e.rect);
+    }
+    const float textWidth = Font::get(engine, false).measure(toast->text, 28 * s);
+    return ToastPlace{toast->text, toastRect(textWidth, w, h, buttons, shownBanners(engine, w, h), panels)};
+}
+
 sdk::SimulatedAdNetwork* SdkOverlay::network() const {
     sdk::SdkRuntime* rt = sdk::SdkRuntime::of(m_engine);
     return rt ? &rt->ads() : nullptr;
@@ -97,7 +170,7 @@ void SdkOverlay::draw(UiPainter& p, int w, int h, double /*now*/) {
     if (sdk::SimulatedAdNetwork* net = network()) {
         sdk::AdOverlay ov = net->overlay();
         for (const auto& b : ov.banners)
-            if (b.visible && b.loaded) drawBanner(p, b, scaled(bannerRect(b.position, b.size, rw, rh), s), s);
+            if (b.visible && b.loaded) drawBanner(p, b, scaled(slotRect(b.position, b.size, rw, rh), s), s);
         if (ov.fullScreen) {
             const sdk::FullScreenOverlay& f = *ov.fullScreen;
             bool video = f.format != sdk::AdFormat::Interstitial;
@@ -176,9 +249,11 @@ void SdkOverlay::draw(UiPainter& p, int w, int h, double /*now*/) {
         double age = now - toast->shownAt;
         float a = static_cast<float>(std::clamp((sdk::AndroidBridge::kToastSeconds - age) / 0.4, 0.0, 1.0));
         a = std::min(a, static_cast<float>(std::clamp(age / 0.06 + 0.3, 0.0, 1.0)));
-        Font& f = Font::get(m_engine, false);
-        float tw = std::min(f.measure(toast->text, 28 * s) + 70 * s, static_cast<float>(w) - 40 * s);
-        Rect pill{(static_cast<float>(w) - tw) * 0.5f, 110 * s, tw, 66 * s};
+        // Clear of the buttons on the screen now: the game's layout, as the renderer lays it out.
+        UiLayout ui;
+        ui.build(m_engine, w, h);
+        Rect pill{};
+        if (auto place = visibleToast(m_engine, ui, w, h)) pill = place->rect;
         p.sprite("panel_dark", pill, {1, 1, 1, a}, s * 0.6f);
         p.text(toast->text, {pill.x + 20 * s, pill.y, pill.w - 40 * s, pill.h}, 28 * s, {1, 1, 1, a}, TextAlign::Center, false);
     }
@@ -198,7 +273,7 @@ bool SdkOverlay::press(Vec2 px, int w, int h) {
             return true; // a full-screen ad takes every press
         }
         for (auto it = ov.banners.rbegin(); it != ov.banners.rend(); ++it)
-            if (it->visible && it->loaded && scaled(bannerRect(it->position, it->size, rw, rh), s).contains(px)) {
+            if (it->visible && it->loaded && scaled(slotRect(it->position, it->size, rw, rh), s).contains(px)) {
                 net->clickBanner(it->id);
                 return true;
             }
@@ -213,7 +288,7 @@ bool SdkOverlay::covers(Vec2 px, int w, int h) const {
         sdk::AdOverlay ov = net->overlay();
         if (ov.fullScreen) return true;
         for (const auto& b : ov.banners)
-            if (b.visible && b.loaded && scaled(bannerRect(b.position, b.size, rw, rh), s).contains(px)) return true;
+            if (b.visible && b.loaded && scaled(slotRect(b.position, b.size, rw, rh), s).contains(px)) return true;
     }
     if (sdk::AndroidBridge::visibleShare(sdk::AndroidBridge::now()) && shareSheet(rw, s).contains(px)) return true;
     return false;

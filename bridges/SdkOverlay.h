@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kb::sdk {
 class SimulatedAdNetwork;
@@ -18,6 +21,7 @@ class SimulatedAdNetwork;
 namespace kb {
 
 class Engine;
+class UiLayout;
 
 class SdkOverlay final : public UiOverlay {
 public:
@@ -41,6 +45,26 @@ public:
         Rect card, close, skip, install;
     };
     static Layout layout(int w, int h, bool video);
+
+    // Where a banner `width` x `height` units big at AdPosition `position` is drawn, in window
+    // pixels (origin bottom-left).
+    static Rect bannerRect(int position, int width, int height, int w, int h);
+    // Where the toast pill goes for a text `textWidthPx` wide, in window pixels: the first of its
+    // places (the bottom first, as on a phone, then up the screen) that covers none of `buttons`
+    // and `banners` (with a little room around them) nor `panels`; where every place covers one,
+    // the one that covers least. The text goes where the player can read it without losing the
+    // buttons it speaks of.
+    static Rect toastRect(float textWidthPx, int w, int h, const std::vector<Rect>& buttons, const std::vector<Rect>& banners,
+                          const std::vector<Rect>& panels = {});
+    // The toast of `engine` now, if one is shown: its text and where it is drawn over the canvases
+    // laid out as `ui` (also for tests and the layout dump).
+    struct ToastPlace {
+        std::string text;
+        Rect rect;
+    };
+    static std::optional<ToastPlace> visibleToast(Engine& engine, const UiLayout& ui, int w, int h);
+    // The banners of `engine` shown now, where they are drawn.
+    static std::vector<Rect> shownBanners(Engine& engine, int w, int h);
 
 private:
     sdk::SimulatedAdNetwork* network() const;

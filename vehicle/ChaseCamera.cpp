@@ -210,9 +210,12 @@ CameraPose ChaseCamera::chasePose(const GameObject& car, Vec3 carPos, float roof
         back.y = 0;
         const float drop = eye.y - carPos.y, along = std::max(0.1f, back.length() + aimAhead);
         pitch = std::max(pitch, degrees(std::atan2(drop, along)));
-        // And the car itself well inside the frame's lower part, however close the camera came.
-        const float toCar = degrees(std::atan2(eye.y - (carPos.y + roof * 0.5f), std::max(0.1f, back.length())));
-        pitch = std::max(pitch, toCar - fieldOfView() * 0.5f * 0.6f);
+        // And the whole car inside the frame, its back too, however close the camera came.
+        float halfLength = 0;
+        if (auto* box = car.get<BoxCollider>()) halfLength = box->size.z * 0.5f * car.transform().lossyScale().z;
+        const float toBack = degrees(std::atan2(eye.y - carPos.y - 0.2f, std::max(0.1f, back.length() - halfLength)));
+        const float ty = std::tan(fieldOfView() * 0.5f * kDegToRad);
+        pitch = std::max(pitch, toBack - degrees(std::atan(ty * 0.8f)));
     }
     float tilt = 0;
     if (pitch >= kTopDown) {

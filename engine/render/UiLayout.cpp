@@ -111,6 +111,24 @@ GameObject* UiLayout::pressTarget(Vec2 p) const {
 
 bool UiLayout::blocksPointer(Vec2 p) const { return hit(p) != nullptr; }
 
+std::vector<const UiElement*> UiLayout::visibleButtons() const {
+    std::vector<const UiElement*> out;
+    for (const UiElement& e : m_elements) {
+        const GameObject& o = *e.object;
+        const bool button = (o.get<Button>() && o.get<Button>()->enabled()) || (o.get<Toggle>() && o.get<Toggle>()->enabled());
+        const Image* img = o.get<Image>();
+        if (button && img && img->enabled() && e.rect.w > 0 && e.rect.h > 0) out.push_back(&e);
+    }
+    return out;
+}
+
+bool UiLayout::reachable(const UiElement& e) const {
+    const UiElement* top = hit({e.rect.x + e.rect.w * 0.5f, e.rect.y + e.rect.h * 0.5f});
+    for (const GameObject* o = top ? top->object : nullptr; o; o = o->parent())
+        if (o == e.object) return true;
+    return false;
+}
+
 const UiElement* UiLayout::find(const GameObject* obj) const {
     for (auto& e : m_elements)
         if (e.object == obj) return &e;

@@ -51,6 +51,15 @@ public:
     bool blocksPointer(Vec2 pixel) const;
     // The element of `obj`, if it is laid out this frame.
     const UiElement* find(const GameObject* obj) const;
+    // The topmost element at `pixel` that takes pointer events, if any.
+    const UiElement* topAt(Vec2 pixel) const { return hit(pixel); }
+
+    // The buttons and toggles a player sees: laid out, enabled, their own image drawn (pressable
+    // or not). Anything laid over the screen (a banner, a toast) should keep clear of them.
+    std::vector<const UiElement*> visibleButtons() const;
+    // True when nothing that takes the pointer lies over the middle of `e` but `e` and what is on it
+    // (a button under a dialog's dim is drawn, yet out of reach).
+    bool reachable(const UiElement& e) const;
 
     // Pixels per reference unit for a window of w x h and a canvas of refW x refH.
     static float canvasScale(int w, int h, float refW = 1280, float refH = 720);
