@@ -13,10 +13,27 @@ bool parseInt(const std::string& s, int64_t& out) {
 }
 } // namespace
 
+bool parseFrameList(const std::string& text, std::vector<int64_t>& out) {
+    out.clear();
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        int64_t n = 0;
+        auto [p, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
+        if (item.empty() || ec != std::errc() || p != item.data() + item.size() || n < 1) return false;
+        out.push_back(n);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return !out.empty();
+}
+
 std::string usage() {
     return "usage: kerbloom [--headless] [--frames N] [--data-dir DIR] [--log FILE] [--script FILE]\n"
            "                [--autopilot] [--ads watch|skip|fail|none] [--screenshot FILE --at-frame N]\n"
            "                [--size WxH] [--content DIR] [--scene NAME] [--stats]\n"
+           "                [--layout FILE --layout-at N[,N...]]\n"
            "       kerbloom prefs list|get KEY|set KEY VALUE [--data-dir DIR]\n"
            "       kerbloom push receive|open|inapp [--body TEXT] [--data JSON] [--button ID] [--click NAME] [--data-dir DIR]\n"
            "       kerbloom levels check [--levels 1-60] [--cars 0-4] [--jobs N] [--max-frames N] [--plans wait|paced]\n"
@@ -69,6 +86,15 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         else if (a == "--screenshot") { if (!value(o.screenshot)) return std::nullopt; }
         else if (a == "--content") { if (!value(o.contentDir)) return std::nullopt; }
         else if (a == "--scene") { if (!value(o.startScene)) return std::nullopt; }
+        else if (a == "--layout") { if (!value(o.layoutFile)) return std::nullopt; }
+        else if (a == "--layout-at") {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            if (!parseFrameList(v, o.layoutFrames)) {
+                error = "--layout-at needs frame numbers of at least 1 joined by commas, not '" + v + "'";
+                return std::nullopt;
+            }
+        }
         else if (a == "--size") {
             std::string v;
             if (!value(v)) return std::nullopt;
@@ -91,6 +117,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             error = "unknown argument '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (!o.layoutFile.empty() && o.layoutFrames.empty()) {
+        error = "--layout needs --layout-at N[,N...]";
+        return std::nullopt;
     }
     if (!o.screenshot.empty() && o.screenshotFrame < 0) {
         error = "--screenshot needs --at-frame N";

@@ -24,11 +24,15 @@ struct Options {
     int width = 1280, height = 720;
     bool stats = false; // --stats: frame and scene-load times at exit (FrameStats.h)
     bool help = false; // --help or -h: print usage() and run nothing
+    std::string layoutFile;           // --layout: where things are on screen, at the frames of layoutFrames
+    std::vector<int64_t> layoutFrames;
 };
 
 // Parses the game's arguments. On a bad argument returns nullopt and sets `error`.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 std::string usage();
+// "120,340" -> {120, 340}: whole numbers of at least 1 joined by commas; false on anything else.
+bool parseFrameList(const std::string& text, std::vector<int64_t>& out);
 
 // True when --help or -h stands where an option may: anywhere but as the value of one of
 // `valueOptions` (so `--body -h` sends the text "-h"). Every command and tool asks this first.

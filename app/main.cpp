@@ -2,6 +2,7 @@
 #include "AttractMode.h"
 #include "FrameStats.h"
 #include "GameSetup.h"
+#include "LayoutDump.h"
 #include "LevelsCheck.h"
 #include "Options.h"
 #include "PrefsTool.h"
@@ -158,6 +159,15 @@ int runGame(const app::Options& options) {
     // schedule that plays the same on every machine.
     if (platform && !options.headless)
         if (auto* driver = game::AutopilotDriver::of(*engine)) driver->setDelivery(game::autopilot::PlanDelivery::WhenReady);
+    if (!options.layoutFile.empty()) {
+        DesktopPlatform* shown = platform.get();
+        const int w = options.width, h = options.height;
+        engine->addSystem(std::make_unique<app::LayoutDump>(*engine, options.layoutFile, options.layoutFrames,
+                                                            [shown, w, h](int& outW, int& outH) {
+                                                                outW = shown ? shown->drawableWidth() : w;
+                                                                outH = shown ? shown->drawableHeight() : h;
+                                                            }));
+    }
     if (!engine->loadSceneNow(first)) {
         std::cerr << "kerbloom: cannot start: the scene '" << first << "' did not load (see the log)\n";
         return 2;

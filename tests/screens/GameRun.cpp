@@ -110,6 +110,20 @@ std::string GameRun::command(int frames, const std::string& dataDir, const std::
     return cmd;
 }
 
+bool GameRun::preset(const std::string& dataDir) const {
+    for (const auto& [key, value] : m_prefs) {
+        int status = 0;
+        std::string out = runCommand(quoted(KERBLOOM_EXE) + " prefs set " + quoted(key) + " " + std::to_string(value) +
+                                         " --data-dir " + quoted(dataDir),
+                                     status);
+        if (status != 0) {
+            ADD_FAILURE() << "kerbloom prefs set " << key << " " << value << " failed:\n" << out;
+            return false;
+        }
+    }
+    return true;
+}
+
 const LogLines* GameRun::cached(int frames) const {
     for (const auto& [f, log] : m_cache)
         if (f == frames) return &log;
@@ -132,6 +146,7 @@ std::vector<std::optional<LogLines>> GameRun::logsAt(const std::vector<int>& fra
         const std::string tag = std::to_string(m_runs++);
         Pending p{f, m_dir + "/data-" + tag, m_dir + "/log-" + tag + ".txt", nullptr};
         std::filesystem::create_directories(p.data);
+        if (!preset(p.data)) continue;
         p.pipe = popen((command(f, p.data, p.logFile, {}) + " 2>&1").c_str(), "r");
         pending.push_back(p);
     }
@@ -233,18 +248,31 @@ std::optional<int> GameRun::firstFrameWithoutInterstitial(int from, int limit) {
         limit);
 }
 
-GameRun::Shot GameRun::shoot(int frame, const std::string& png) {
+GameRun::Shot GameRun::shoot(int frame, const std::string& png, const std::vector<int>& layoutAt) {
     Shot shot;
     shot.png = png;
-    const std::string data = m_dir + "/shot-data", logFile = png.substr(0, png.rfind('.')) + ".log";
+    const std::string stem = png.substr(0, png.rfind('.'));
+    const std::string data = m_dir + "/shot-data", logFile = stem + ".log", layoutFile = stem + ".layout";
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
     std::filesystem::remove(png, ec);
+    std::filesystem::remove(layoutFile, ec);
     std::filesystem::create_directories(data);
+    if (!preset(data)) return shot;
+    std::string cmd = command(frame, data, logFile, png);
+    if (!layoutAt.empty()) {
+        std::string frames;
+        for (int f : layoutAt) {
+            if (!frames.empty()) frames += ',';
+            frames += std::to_string(f);
+        }
+        cmd += " --layout " + quoted(layoutFile) + " --layout-at " + frames;
+    }
     int status = 0;
-    shot.output = runCommand(command(frame, data, logFile, png), status);
+    shot.output = runCommand(cmd, status);
     ++m_runs;
     shot.log = readLines(logFile);
+    shot.layouts = readLines(layoutFile);
     std::filesystem::remove_all(data, ec);
     shot.ok = status == 0 && std::filesystem::exists(png);
     if (!shot.ok)

@@ -24,6 +24,8 @@ class GameRun {
     // `args`: the game's own options (for example {"--autopilot"}); `script`: the text of a --script
     // file, or empty for none. Every run starts from a data dir of its own, made empty.
     GameRun(std::string workDir, std::vector<std::string> args, std::string script = {});
+    // Keys every run's fresh store holds before the game starts (written with `kerbloom prefs set`).
+    void presetPrefs(std::vector<std::pair<std::string, int>> prefs) { m_prefs = std::move(prefs); }
 
     // The log of a headless run of `frames` frames; fails the test (and returns nothing) when the
     // game does not exit cleanly.
@@ -49,15 +51,20 @@ class GameRun {
         std::string png;    // where the frame was written
         LogLines log;       // the log of that run, up to and including the frame
         std::string output; // what the process printed, for failure messages
+        LogLines layouts;   // the --layout lines, one a frame asked for
     };
-    // Runs the game to `frame` with a hidden window and writes that frame to `png`.
-    Shot shoot(int frame, const std::string& png);
+    // Runs the game to `frame` with a hidden window and writes that frame to `png`; with
+    // `layoutAt`, also where things were on the screen at each of those frames (--layout).
+    Shot shoot(int frame, const std::string& png, const std::vector<int>& layoutAt = {});
 
     int runs() const { return m_runs; }
 
   private:
     std::string command(int frames, const std::string& dataDir, const std::string& logFile,
                         const std::string& png) const;
+    // Writes the preset keys into `dataDir`; false (and a failure) when the tool refuses.
+    bool preset(const std::string& dataDir) const;
+    std::vector<std::pair<std::string, int>> m_prefs;
 
     std::string m_dir;
     std::vector<std::string> m_args;
