@@ -283,4 +283,61 @@ TEST(OutcomeScreens, SecondChanceItsToastAndTheFailScreenKeepClearOfTheirButtons
     }
 }
 
+// At the start of a level (its first view, frames after it came up) the bay's marker is in the
+// frame, below the screen's top band of buttons and banners, away from the car, and drawn: its
+// colour shows where the layout says it is.
+bool isMarker(int r, int g, int b) { return g > 150 && b > 170 && r < 0.55 * g; }
+
+class LevelStart : public ::testing::TestWithParam<int> {
+  protected:
+    ScratchDir m_scratch;
+};
+
+TEST_P(LevelStart, TheBaysMarkerIsInTheFrameClearOfTheCarAndTheTopBand) {
+    const int level = GetParam();
+    Way way(m_scratch.file("way"), {"--size", "960x540"}, {{"clear", 61}});
+    ASSERT_TRUE(way.waitFor({"ShowHideRectangleBottomRight"}));
+    way.act("click MenuPanel/Play");
+    ASSERT_TRUE(way.waitFor({"CLEAR UPTO="}));
+    way.act("click Levels/" + std::to_string(level));
+    ASSERT_TRUE(way.waitFor({"level" + std::to_string(level)}));
+    way.act("click Canvas/Play");
+    // Half a second in: the first view, as the player first sees the level.
+    ASSERT_TRUE(way.waitFor({"touch"}, 30));
+    way.dumpHere("level start");
+    auto screens = way.shoot("level-" + std::to_string(level) + "-start");
+    ASSERT_TRUE(screens);
+    const json& layout = screens->layouts.front().second;
+    ASSERT_EQ(layout["scene"].get<std::string>().rfind("GamePlay", 0), 0u) << layout["scene"];
+    ASSERT_FALSE(layout["marker"].is_null()) << "no bay marker in the level";
+    ASSERT_FALSE(layout["car"].is_null()) << "no car";
+    const json& m = layout["marker"];
+    ASSERT_TRUE(m["inFront"].get<bool>()) << "the marker is behind the camera";
+    auto marker = PixelBox::of(m["rect"]);
+    auto car = PixelBox::of(layout["car"]["rect"]);
+    ASSERT_TRUE(marker && car) << "the car or the marker is behind the camera";
+    const double w = layout["width"], h = layout["height"];
+    const double mx = (marker->x0 + marker->x1) / 2, my = (marker->y0 + marker->y1) / 2;
+    EXPECT_TRUE(mx > 0 && mx < w && my > 0 && my < h) << "the marker's middle " << mx << "," << my << " is off the frame";
+    EXPECT_FALSE(marker->intersects(*car)) << "the car " << car->text() << " hides the marker " << marker->text();
+    // Below the band of the top banner, the coin badge and the round buttons (134 units at 16:9).
+    EXPECT_GT(marker->y0, 134 * h / 720) << "the marker sits under the top band " << marker->text();
+    for (const auto& b : layout["buttons"]) {
+        auto button = PixelBox::of(b["rect"]);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->intersects(*marker)) << b["path"].get<std::string>() << " covers the marker";
+    }
+    // Drawn in its colour, there.
+    std::string error;
+    auto img = ScreenImage::load(screens->shot.png, error);
+    ASSERT_TRUE(img) << error;
+    const Box where{static_cast<int>(marker->x0), static_cast<int>(marker->y0), static_cast<int>(marker->x1) + 1,
+                    static_cast<int>(marker->y1) + 1};
+    EXPECT_GT(img->share(where, isMarker), 0.08) << "the marker's colour is not where the layout puts it";
+    EXPECT_LT(img->share(img->whole(), isMarker), 0.05) << "the marker's colour is all over the frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelStart, ::testing::Values(1, 10, 25, 40, 55),
+                         [](const ::testing::TestParamInfo<int>& p) { return "Level" + std::to_string(p.param); });
+
 } // namespace
