@@ -1,5 +1,7 @@
 #include "BayMarker.h"
 
+#include "finishscript.h"
+
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
@@ -17,6 +19,7 @@ constexpr float kPi = 3.14159265358979f;
 
 void BayMarker::start() {
     Engine& eng = gameObject().engine();
+    m_level = eng.findObjectOfType<finishscript>();
     GameObject* bay = eng.findWithTag("Finish_Point");
     if (!bay) {
         logWarning("BayMarker: the level has no parking bay to mark");
@@ -61,6 +64,10 @@ void BayMarker::build(GameObject& bay) {
 
 void BayMarker::update() {
     m_age += gameObject().engine().deltaTime();
+    // Parked: the marker has done its work and would stand over the clear screen.
+    if (GameObject* d = m_diamond.get(); d && d->parent()) {
+        d->parent()->setActive(!(m_level && m_level->reachedBay()));
+    }
     if (GameObject* d = m_diamond.get()) {
         // A cube stood on its corner, turning, rising and falling half a metre.
         const float bob = 0.25f * std::sin(static_cast<float>(m_age) * 2.2f);

@@ -21,6 +21,8 @@ class ChaseCamera;
 
 namespace kb::game {
 
+class finishscript;
+
 class BayMarker : public Component {
 public:
     Ref<vehicle::ChaseCamera> Camera;
@@ -63,6 +65,7 @@ private:
     void placeArrow();
 
     Ref<GameObject> m_bay, m_diamond;
+    Ref<finishscript> m_level;
     double m_age = 0;
 };
 

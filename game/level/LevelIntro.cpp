@@ -24,7 +24,8 @@ void LevelIntro::start() {
     if (Card) m_card = Card->color;
     if (Title) m_title = Title->color;
     if (Hint) m_hint = Hint->color;
-    const finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+    finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+    m_level = level;
     const LevelInfo* info = level && level->LevelObj ? level->LevelObj->get<LevelInfo>() : nullptr;
     if (!info) {
         gameObject().setActive(false);
@@ -44,7 +45,7 @@ void LevelIntro::start() {
 void LevelIntro::update() {
     m_age += gameObject().engine().deltaTime();
     if (!m_carMoved) {
-        const finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+        const finishscript* level = m_level.get();
         if (level && level->PlayerCar) {
             Vec3 d = level->PlayerCar->transform().position() - m_carStart;
             d.y = 0;

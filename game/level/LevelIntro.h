@@ -13,6 +13,8 @@ class Text;
 
 namespace kb::game {
 
+class finishscript;
+
 class LevelIntro : public Component {
 public:
     Ref<Image> Card;
@@ -37,6 +39,7 @@ private:
     Vec3 m_carStart{};
     float m_opacity = 0;
     Color m_card{}, m_title{}, m_hint{};
+    Ref<finishscript> m_level;
 };
 
 } // namespace kb::game

@@ -40,7 +40,8 @@ std::vector<uint8_t> Minimap::paint(const LevelInfo& info, int ppc, int& width, 
 }
 
 void Minimap::start() {
-    const finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+    finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+    m_controller = level;
     LevelInfo* info = level && level->LevelObj ? level->LevelObj->get<LevelInfo>() : nullptr;
     if (!info || info->cells.empty()) {
         if (Frame) Frame->setActive(false);
@@ -49,6 +50,8 @@ void Minimap::start() {
     }
     m_info = info;
     m_level = level->LevelObj;
+    for (GameObject* g : gameObject().engine().findAllWithTag("Finish_Point"))
+        if (g->parent() == m_level.get()) m_bay = g;
     if (Map) {
         // One texture for the map, painted again at each level's start.
         Assets& assets = Assets::instance();
@@ -92,7 +95,7 @@ void Minimap::place(const Ref<Image>& dot, Vec3 world) const {
 }
 
 GameObject* Minimap::nextCheckpoint() const {
-    const finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+    const finishscript* level = m_controller.get();
     if (!level) return nullptr;
     // The checkpoints in order; a passed one is gone, the one a restart stands on is switched off.
     for (const Ref<GameObject>& cp : level->CheckPointAllinone) {
@@ -107,7 +110,7 @@ GameObject* Minimap::nextCheckpoint() const {
 
 void Minimap::update() {
     if (!m_info || !shown()) return;
-    const finishscript* level = gameObject().engine().findObjectOfType<finishscript>();
+    const finishscript* level = m_controller.get();
     if (!level) return;
     if (GameObject* car = level->PlayerCar.get(); car && Car) {
         place(Car, car->transform().position());
@@ -117,9 +120,7 @@ void Minimap::update() {
         Car->rotation = std::atan2(f.x, f.z) * 180.0f / 3.14159265f;
     }
     if (Bay) {
-        GameObject* bay = nullptr;
-        for (GameObject* g : gameObject().engine().findAllWithTag("Finish_Point"))
-            if (!m_level || g->parent() == m_level.get()) bay = g;
+        GameObject* bay = m_bay.get();
         Bay->gameObject().setActive(bay != nullptr);
         if (bay) place(Bay, bay->transform().position());
     }

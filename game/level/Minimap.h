@@ -19,6 +19,7 @@ class Image;
 namespace kb::game {
 
 class LevelInfo;
+class finishscript;
 
 class Minimap : public Component {
 public:
@@ -45,7 +46,8 @@ private:
     GameObject* nextCheckpoint() const;
 
     Ref<LevelInfo> m_info;
-    Ref<GameObject> m_level;
+    Ref<finishscript> m_controller;
+    Ref<GameObject> m_level, m_bay;
 };
 
 } // namespace kb::game

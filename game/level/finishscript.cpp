@@ -197,6 +197,7 @@ void finishscript::outcomeBanners() {
 
 void finishscript::DelayWithClear() {
     if (m_outcome == Outcome::None) m_outcome = Outcome::ClearPending;
+    m_reachedBay = true;
     setActive(MainCanvas, false);
     invoke("ClearCanvasShow", 1.5f);
 }

@@ -138,6 +138,7 @@ public:
     // How the visit stands, for the screens that score it (none of this is stored).
     int32_t coinsInLevel() const { return m_coinsInLevel; }
     bool secondChanceVisit() const { return m_secondChance; }
+    bool reachedBay() const { return m_reachedBay; }
     static void describe(ClassBuilder<finishscript>& c);
 
 private:
@@ -161,6 +162,7 @@ private:
     bool m_emptyTank = false;    // the fuel rule ended the drive (else a barrier did)
     int32_t m_coinsInLevel = 0;  // coins the level held at the start of the visit
     bool m_secondChance = false; // this visit is the reload after a paid second chance
+    bool m_reachedBay = false;   // the car is in the bay (the clear is on its way or shown)
 };
 
 } // namespace kb::game
