@@ -168,13 +168,20 @@ Vec3 ChaseCamera::topDownEye(Vec3 eye, Vec3 carPos, float dt) {
                 if (h < bestH) bestK = k, bestH = h;
             }
             if (bestH > hMax) {
-                // Too far for both at the highest allowed: as high as allowed, the car kept in frame
-                // and the centre as far toward the focus as that lets it go.
+                // Too far for both at the highest allowed: as high as allowed, the centre slid toward
+                // the focus until it clears the top band, the car let down to the frame's bottom edge
+                // if need be, but never out of it.
                 bestH = hMax;
+                auto carFits = [&](float k) {
+                    const Vec3 off = b * -k;
+                    return std::fabs(off.dot(right)) <= kSideMargin * tx * hMax && -off.dot(ahead) <= 0.9f * ty * hMax;
+                };
                 bestK = 0;
                 for (int i = 1; i <= 20; ++i) {
                     const float k = static_cast<float>(i) * 0.05f;
-                    if (needed(b * -k) <= hMax) bestK = k;
+                    if (!carFits(k)) break;
+                    bestK = k;
+                    if (needed(b * (1 - k)) <= hMax) break;
                 }
             }
             shift = b * bestK;

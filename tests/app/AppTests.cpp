@@ -170,6 +170,26 @@ TEST(Options, HelpStandsWhereAnOptionMayButNotAsAValue) {
     EXPECT_TRUE(app::helpRequested({"receive", "--body", "x", "--help"}, {"--body"}));
 }
 
+TEST(Options, TheLayoutIsAskedForAtFramesJoinedByCommas) {
+    struct O { std::vector<std::string> args; const char* errorPart; };
+    const O bad[] = {
+        {{"--layout", "l.jsonl"}, "--layout needs --layout-at"},
+        {{"--layout", "l.jsonl", "--layout-at", "12,,30"}, "--layout-at needs frame numbers"},
+        {{"--layout", "l.jsonl", "--layout-at", "0"}, "at least 1"},
+        {{"--layout", "l.jsonl", "--layout-at", "5,x"}, "joined by commas"},
+    };
+    for (const O& c : bad) {
+        std::string error;
+        EXPECT_FALSE(app::parseOptions(c.args, error).has_value()) << c.errorPart;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+    std::string error;
+    auto ok = app::parseOptions({"--layout", "l.jsonl", "--layout-at", "30,120,121"}, error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->layoutFile, "l.jsonl");
+    EXPECT_EQ(ok->layoutFrames, (std::vector<int64_t>{30, 120, 121}));
+}
+
 // ---- the executable ----
 
 TEST(PrefsTool, SetThenGetAcrossProcessesAndListSorted) {

@@ -1,6 +1,7 @@
 #include "MapText.h"
 
 #include "game/level/maps/LevelGeometry.h"
+#include "game/level/maps/LevelInfo.h"
 #include "game/level/maps/LevelParser.h"
 #include "game/level/maps/LevelSceneGenerator.h"
 #include "engine/render/MeshRenderer.h"
@@ -88,6 +89,31 @@ TEST_F(LevelScene, BuildsAnInactiveLevelObjectNamedByItsNumber) {
     EXPECT_EQ(eng().findWithTag("Spawn_Point"), nullptr) << "nothing of an inactive level is found by tag";
     for (const char* child : {"Ground", "Markings", "Barriers", "Coins", "Fuel", "Parking", "Spawn", "CheckPoints"})
         EXPECT_NE(level->findChild(child), nullptr) << child;
+}
+
+TEST_F(LevelScene, TheLevelObjectTellsItsNumberTitleHintAndGrid) {
+    std::string text = kCourse;
+    text.replace(text.find("map:"), 4, "hint: Left at the top\nmap:");
+    m_content.write("levels/level05.txt", text);
+    playScene("levels/level05.txt");
+    GameObject* level = startLevel();
+    ASSERT_NE(level, nullptr);
+    const auto* info = level->get<LevelInfo>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->number, 5);
+    EXPECT_EQ(info->hint, "Left at the top");
+    ParseResult r = LevelParser::parse(text, "f");
+    EXPECT_EQ(info->title, r.map.title);
+    ASSERT_EQ(info->rows(), r.map.rows());
+    EXPECT_EQ(info->cols(), r.map.cols());
+    EXPECT_EQ(info->cells[0], "##############");
+    EXPECT_EQ(info->cells[4], "#..#") << "outside the course is nothing; trailing nothing is dropped";
+    EXPECT_EQ(info->cell(11, 1), '.') << "the bay is road";
+    EXPECT_EQ(info->cell(11, 2), '#') << "barriers block, as walls do";
+    // The spawn (column 2, row 9) lands in its cell's middle on the map, north up.
+    const Vec2 at = info->mapPoint(eng().findWithTag("Spawn_Point")->transform().position());
+    EXPECT_NEAR(at.x, 2.5f / r.map.cols(), 1e-4f);
+    EXPECT_NEAR(at.y, 1 - 9.5f / r.map.rows(), 1e-4f);
 }
 
 TEST_F(LevelScene, SpawnStandsOnTheGroundFacingTheCourse) {
