@@ -54,7 +54,7 @@ void Minimap::start() {
         if (g->parent() == m_level.get()) m_bay = g;
     if (Map) {
         // One texture for the map, painted again at each level's start.
-        Assets& assets = Assets::instance();
+        Assets& assets = gameObject().engine().assets();
         Texture* tex = assets.texture("minimap");
         tex->rgba = paint(*info, pixelsPerCell, tex->width, tex->height);
         ++tex->version;

@@ -173,10 +173,10 @@ TEST_F(Guidance, TheMapFoldsAwayAndTheNextLevelRemembers) {
     ASSERT_TRUE(press("Minimap/Toggle"));
     EXPECT_FALSE(mini->shown());
     EXPECT_EQ(store().getInt("mapHidden"), 1);
-    ASSERT_TRUE(EventSystem::pressKey("tab")) << "tab folds it too";
+    ASSERT_TRUE(EventSystem::pressKey(eng(), "tab")) << "tab folds it too";
     EXPECT_TRUE(mini->shown());
     EXPECT_EQ(store().getInt("mapHidden"), 0);
-    EventSystem::pressKey("tab");
+    EventSystem::pressKey(eng(), "tab");
     freshGame();
     visit(10, 0, {{"mapHidden", 1}});
     EXPECT_FALSE(part<game::Minimap>()->shown()) << "hidden from the start";
