@@ -53,7 +53,10 @@ void LevelResult::showClear(const ClearSummary& s) {
 
 void LevelResult::showFail(FailReason why) {
     setText(FailReasonText, reasonText(why));
-    if (FailIcon) FailIcon->sprite = why == FailReason::EmptyTank ? EmptyTankSprite : CrashSprite;
+    const bool tank = why == FailReason::EmptyTank;
+    if (FailIcon) FailIcon->sprite = tank ? EmptyTankSprite : CrashSprite;
+    // The red can would vanish on the crash's red badge.
+    if (FailBadge) FailBadge->sprite = tank ? EmptyTankBadgeSprite : CrashBadgeSprite;
 }
 
 void LevelResult::showSecondChance(FailReason why) { setText(ChanceReasonText, reasonText(why)); }
@@ -67,6 +70,9 @@ void LevelResult::describe(ClassBuilder<LevelResult>& c) {
         .field("CoinsDetail", &LevelResult::CoinsDetail)
         .field("FailReasonText", &LevelResult::FailReasonText)
         .field("FailIcon", &LevelResult::FailIcon)
+        .field("FailBadge", &LevelResult::FailBadge)
+        .field("CrashBadgeSprite", &LevelResult::CrashBadgeSprite)
+        .field("EmptyTankBadgeSprite", &LevelResult::EmptyTankBadgeSprite)
         .field("ChanceReasonText", &LevelResult::ChanceReasonText)
         .field("CrashSprite", &LevelResult::CrashSprite)
         .field("EmptyTankSprite", &LevelResult::EmptyTankSprite)

@@ -35,6 +35,9 @@ public:
     Ref<Text> CoinsDetail;             // "550 for parking + 7 picked up"
     Ref<Text> FailReasonText;          // on the fail screen
     Ref<Image> FailIcon;
+    Ref<Image> FailBadge; // the round badge behind the icon
+    Sprite* CrashBadgeSprite = nullptr;
+    Sprite* EmptyTankBadgeSprite = nullptr;
     Ref<Text> ChanceReasonText; // on the second-chance panel
     Sprite* CrashSprite = nullptr;
     Sprite* EmptyTankSprite = nullptr;

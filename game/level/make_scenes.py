@@ -356,8 +356,8 @@ def second_chance():
 
 
 def fail_screen():
-    icon = {"name": "Icon", "components": [rect((0.5, 0.5), size=(120, 120), offset=(0, 60)),
-                                           image("button_round_red")],
+    icon = {"name": "Icon", "id": "failBadge", "components": [rect((0.5, 0.5), size=(120, 120), offset=(0, 60)),
+                                                              image("button_round_red")],
             "children": [picture("Glyph", "icon_close", (0.5, 0.5), (80, 80), ident="failIcon")]}
     reason = label("Reason", "", (0.5, 0.5), (580, 40), offset=(0, -30), font=30, colour="#b3261e", bold=True,
                    ident="failReason")
@@ -448,7 +448,8 @@ def level_result():
         "StarLabels": ["#starLabel0", "#starLabel1", "#starLabel2"],
         "CoinsEarned": "#coinsEarned", "CoinsDetail": "#coinsDetail",
         "FailReasonText": "#failReason", "FailIcon": "#failIcon", "ChanceReasonText": "#chanceReason",
-        "CrashSprite": "icon_close", "EmptyTankSprite": "icon_fuel"}}
+        "CrashSprite": "icon_close", "EmptyTankSprite": "icon_fuel", "FailBadge": "#failBadge",
+        "CrashBadgeSprite": "button_round_red", "EmptyTankBadgeSprite": "button_round"}}
 
 
 def level_ui():

@@ -171,6 +171,8 @@ TEST_F(Outcome, TheFailScreenSaysACrashFromAnEmptyTank) {
     ASSERT_TRUE(shown(l->FailedCanvas));
     EXPECT_EQ(result()->FailReasonText->text, "Out of fuel: the tank ran dry");
     EXPECT_EQ(result()->FailIcon->sprite, result()->EmptyTankSprite);
+    EXPECT_EQ(result()->FailBadge->sprite, result()->EmptyTankBadgeSprite) << "not the crash's red under a red can";
+    EXPECT_NE(result()->EmptyTankBadgeSprite, result()->CrashBadgeSprite);
 }
 
 TEST_F(Outcome, TheFuelBarTurnsAmberThenRedAsTheTankEmpties) {
