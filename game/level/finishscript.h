@@ -24,7 +24,7 @@
 // screen's stars (VisitScore.h), kept as the level's best under "stars<n>", and the coins the visit
 // brought; why a level was lost. A reload paid for by a rewarded video is told apart by
 // "secondChance", written by RewardedvideoResult and taken back by the next start (Restart, next
-// level and the main menu drop it too). These keys are the game's own: no specified step reads them.
+// level and the main menu drop it too). These keys are the game's own: no step of the design reads them.
 #include "engine/core/Api.h"
 
 #include <string>
