@@ -282,6 +282,8 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
         {"arrow_right", [](V p) { return arrowTriangle(p, 180); }},
         {"arrow_up", [](V p) { return arrowTriangle(p, -90); }}, // the picture's rows run downwards
         {"arrow_down", [](V p) { return arrowTriangle(p, 90); }},
+        // A dart with a notched tail: long enough that its point reads at a glance whichever way it turns.
+        {"pointer", [](V p) { return sdPoly(p, {{0.9f, 0.5f}, {0.14f, 0.16f}, {0.34f, 0.5f}, {0.14f, 0.84f}}) - 0.03f; }},
     };
     return g;
 }

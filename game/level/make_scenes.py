@@ -244,7 +244,7 @@ def edge_arrow():
     """Points the way to the bay from the screen's edge while the bay's marker is off the screen;
     BayMarker places, turns, shows and hides it."""
     return {"name": "BayArrow", "id": "bayArrow", "active": False,
-            "components": [rect((0.5, 0.5), size=(84, 84)), image("icon_arrow_right", MARKER_COLOUR, raycastTarget=False)]}
+            "components": [rect((0.5, 0.5), size=(84, 84)), image("icon_pointer", MARKER_COLOUR, raycastTarget=False)]}
 
 
 def minimap():

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -93,6 +94,26 @@ TEST(SpriteArt, IconsAreCentredGlyphsWithClearCorners) {
         EXPECT_GT(middle.coverage, 0.12) << name << ": the glyph should sit in the middle";
         EXPECT_LT(corner.coverage, 0.25) << name << ": the corners should stay clear";
     }
+}
+
+// The arrow at the screen's edge turns to any angle: a plain triangle turned past a right angle reads
+// as pointing off one of its other corners. The pointer's tail is notched, so along its axis the ink
+// starts well behind the tail's corners, and its point is narrow.
+TEST(SpriteArt, TheEdgePointerHasANotchedTailAndANarrowPoint) {
+    ArtImage img = SpriteArt::draw("icon_pointer", 128, 128, 1.0f);
+    auto inked = [&](int x, int y) { return img.rgba[(static_cast<size_t>(y) * img.width + x) * 4 + 3] > 128; };
+    int x0 = img.width, x1 = -1, y0 = img.height, y1 = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (inked(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ASSERT_GT(x1, x0);
+    const int mid = (y0 + y1) / 2;
+    int start = x0;
+    while (start <= x1 && !inked(start, mid)) ++start;
+    EXPECT_GT(start - x0, (x1 - x0) / 5) << "the tail is not notched: the ink on the axis starts at its back";
+    int nearTip = 0;
+    for (int y = y0; y <= y1; ++y) nearTip += inked(x1 - (x1 - x0) / 8, y) ? 1 : 0;
+    EXPECT_LT(nearTip, (y1 - y0) / 4) << "the point is blunt";
 }
 
 TEST(SpriteArt, NoTwoIconsLookAlike) {
