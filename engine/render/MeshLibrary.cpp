@@ -259,6 +259,24 @@ std::map<std::string, std::unique_ptr<MeshData>, std::less<>> buildAll() {
         b.cylinder({0, 0, 0}, 'y', 0.5f, 0.5f, 1.0f, 16);
         put("cylinder", b.build());
     }
+    // The bay's beacon: light rather than lit, so it reads in its own colour by night, in fog and
+    // in the shade of the walls alike.
+    {
+        MeshBuilder b;
+        b.painted(1, 1, 1);
+        b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+        MeshData light = b.build();
+        light.emissive = true;
+        put("beacon_box", std::move(light));
+    }
+    {
+        MeshBuilder b;
+        b.painted(1, 1, 1);
+        b.cylinder({0, 0, 0}, 'y', 0.5f, 0.5f, 1.0f, 16);
+        MeshData light = b.build();
+        light.emissive = true;
+        put("beacon_cylinder", std::move(light));
+    }
     {
         MeshBuilder b;
         b.painted(0.8f, 0.8f, 0.8f);

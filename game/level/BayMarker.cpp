@@ -49,13 +49,13 @@ void BayMarker::build(GameObject& bay) {
     beam->transform().setLocalPosition({0, beamHeight / 2, 0});
     beam->transform().setLocalScale({0.55f, beamHeight / 2, 0.55f}); // the cylinder is 1 m across, 2 m tall
     auto* beamMesh = beam->add<MeshRenderer>();
-    beamMesh->mesh = "cylinder";
+    beamMesh->mesh = "beacon_cylinder";
     beamMesh->color = BeamColor;
     beamMesh->castShadows = false;
     GameObject* diamond = eng.createObject("Diamond", root);
     diamond->transform().setLocalPosition({0, diamondHeight, 0});
     auto* body = diamond->add<MeshRenderer>();
-    body->mesh = "box";
+    body->mesh = "beacon_box";
     body->color = DiamondColor;
     body->castShadows = false;
     m_diamond = diamond;
