@@ -3,12 +3,14 @@
 #include "SdkConfig.h"
 #include "SdkRuntime.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace kb::sdk {
 
 AppServicesHost::AppServicesHost(const SdkConfig& config, SdkRuntime& owner)
-    : m_owner(owner), m_status(config.dependencyStatus), m_millis(config.dependencyCheckMillis) {}
+    : m_owner(owner), m_mode(config.workerMode), m_status(config.dependencyStatus), m_millis(config.dependencyCheckMillis) {}
 
 AppServicesHost::~AppServicesHost() { shutdown(); }
 
@@ -31,6 +33,10 @@ std::shared_ptr<DependencyTask> AppServicesHost::startCheck() {
     ++m_started;
     DependencyStatus status = m_status;
     int millis = m_millis;
+    if (m_mode == WorkerMode::MainLoop) {
+        m_pending.push_back({task, status, std::chrono::steady_clock::now() + std::chrono::milliseconds(millis)});
+        return task;
+    }
     m_threads.emplace_back([this, task, status, millis] {
         SdkRuntime::ThreadScope serving(m_owner);
         // The SDK looks at the device's services; here that takes a moment and gives the configured answer.
@@ -59,7 +65,29 @@ int AppServicesHost::checksStarted() const {
     return m_started;
 }
 
+std::vector<AppServicesHost::Pending> AppServicesHost::takeDue(std::chrono::steady_clock::time_point now) {
+    std::vector<Pending> due;
+    std::lock_guard lock(m_mutex);
+    if (m_held) return due;
+    auto firstLater = std::stable_partition(m_pending.begin(), m_pending.end(), [now](const Pending& p) { return p.due <= now; });
+    due.assign(std::make_move_iterator(m_pending.begin()), std::make_move_iterator(firstLater));
+    m_pending.erase(m_pending.begin(), firstLater);
+    return due;
+}
+
+void AppServicesHost::pump() {
+    if (m_mode != WorkerMode::MainLoop) return;
+    // Completed outside the lock: a continuation may ask for the default app, of this installation.
+    SdkRuntime::ThreadScope serving(m_owner);
+    for (Pending& p : takeDue(std::chrono::steady_clock::now())) p.task->complete(p.status);
+}
+
 void AppServicesHost::waitForChecks() {
+    if (m_mode == WorkerMode::MainLoop) {
+        SdkRuntime::ThreadScope serving(m_owner);
+        for (Pending& p : takeDue(std::chrono::steady_clock::time_point::max())) p.task->complete(p.status);
+        return;
+    }
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_mutex);

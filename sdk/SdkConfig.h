@@ -2,6 +2,7 @@
 // How the SDK stand-ins behave in this run: the simulated ad network's fill and viewer, its
 // latencies, where the push inbox lives and what the app-services check reports.
 #include "DependencyStatus.h"
+#include "WorkerMode.h"
 
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ struct SdkConfig {
     // Push inbox: the directory's mtime is looked at every frame; the folder is read again when it
     // changed, and this many frames after the last reading ended (coarse mtimes on some file systems).
     int pushListEveryFrames = 30;
+
+    // Where the stand-ins' work runs: a worker thread, or the main loop where there are no threads.
+    WorkerMode workerMode = kDefaultWorkerMode;
 
     // What the app-services dependency check completes with, after this much work on its thread.
     DependencyStatus dependencyStatus = DependencyStatus::Available;

@@ -47,7 +47,7 @@ class SdkSystem final : public EngineSystem {
 
 SdkRuntime::SdkRuntime(SdkConfig config) : m_config(std::move(config)) {
     m_queue = std::make_unique<MainThreadQueue>();
-    m_worker = std::make_unique<SdkWorker>();
+    m_worker = std::make_unique<SdkWorker>(m_config.workerMode);
     m_ads = std::make_shared<SimulatedAdNetwork>(m_config, *m_worker, *m_queue);
     m_push = std::make_unique<PushService>(m_config, *m_worker, *m_queue);
     m_app = std::make_unique<AppServicesHost>(m_config, *this);
@@ -88,6 +88,7 @@ uint64_t SdkRuntime::currentGeneration() {
 
 void SdkRuntime::pumpFrame(double dt, int64_t frame) {
     const bool due = m_ads->advance(dt);
+    m_app->pump();
     // What the worker raises this frame is handled this frame: headless runs stay exact. The round
     // trip is made only when there is something to wait for: the clock's work, or anything posted
     // since the last one (an ad shown in the last frame, a push registration, a test's events).

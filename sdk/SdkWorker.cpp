@@ -3,13 +3,36 @@
 #include "engine/core/Log.h"
 
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace kb::sdk {
 
-SdkWorker::SdkWorker() : m_thread([this] { run(); }) {}
+namespace {
+
+void runGuarded(const std::function<void()>& fn) {
+    try {
+        if (fn) fn();
+    } catch (const std::exception& e) {
+        logError(std::string("sdk: a worker task threw: ") + e.what());
+    } catch (...) {
+        logError("sdk: a worker task threw");
+    }
+}
+
+} // namespace
+
+const char* workerModeName(WorkerMode mode) { return mode == WorkerMode::OwnThread ? "own thread" : "main loop"; }
+
+SdkWorker::SdkWorker(WorkerMode mode)
+    : m_mode(mode), m_home(std::this_thread::get_id()),
+      m_thread(mode == WorkerMode::OwnThread ? std::thread([this] { run(); }) : std::thread()) {}
 
 SdkWorker::~SdkWorker() {
+    if (m_mode == WorkerMode::MainLoop) {
+        runHere(std::numeric_limits<uint64_t>::max());
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -31,9 +54,18 @@ void SdkWorker::post(std::function<void()> task) {
 
 void SdkWorker::fence() {
     if (onWorkerThread()) return;
+    if (m_mode == WorkerMode::MainLoop) {
+        uint64_t upTo = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            upTo = m_lastTicket;
+        }
+        runHere(upTo);
+        return;
+    }
     std::unique_lock lock(m_mutex);
     const uint64_t upTo = m_lastTicket;
-    m_idle.wait(lock, [this, upTo] { return m_outstanding.empty() || m_outstanding.begin()->first > upTo; });
+    m_idle.wait(lock, [this, upTo] { return doneUpTo(upTo); });
 }
 
 bool SdkWorker::idle() {
@@ -50,13 +82,7 @@ void SdkWorker::run() {
         m_tasks.pop_front();
         m_runningTicket = task.ticket;
         lock.unlock();
-        try {
-            if (task.fn) task.fn();
-        } catch (const std::exception& e) {
-            logError(std::string("sdk: a worker task threw: ") + e.what());
-        } catch (...) {
-            logError("sdk: a worker task threw");
-        }
+        runGuarded(task.fn);
         lock.lock();
         auto it = m_outstanding.find(task.ticket);
         if (it != m_outstanding.end() && --it->second == 0) {
@@ -65,6 +91,29 @@ void SdkWorker::run() {
         }
     }
     m_idle.notify_all();
+}
+
+void SdkWorker::runHere(uint64_t upTo) {
+    std::unique_lock lock(m_mutex);
+    while (!doneUpTo(upTo)) {
+        // Tasks run one at a time in the order they were posted, whoever fences: while another
+        // thread runs one (only tests fence from more than one thread), wait for it to finish.
+        if (m_runner.load() != std::thread::id{} || m_tasks.empty()) {
+            m_idle.wait(lock);
+            continue;
+        }
+        Task task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        m_runningTicket = task.ticket;
+        m_runner.store(std::this_thread::get_id());
+        lock.unlock();
+        runGuarded(task.fn);
+        lock.lock();
+        m_runner.store(std::thread::id{});
+        auto it = m_outstanding.find(task.ticket);
+        if (it != m_outstanding.end() && --it->second == 0) m_outstanding.erase(it);
+        m_idle.notify_all();
+    }
 }
 
 } // namespace kb::sdk

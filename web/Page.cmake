@@ -1,5 +1,6 @@
 # Turns an executable target of an Emscripten build into a page: NAME.html with NAME.js,
-# NAME.wasm, NAME.worker.js and, when PRELOAD is given, NAME.data holding those folders.
+# NAME.wasm and, when PRELOAD is given, NAME.data holding those folders. The page runs on one
+# thread, so any static host serves it: no cross-origin isolation, no SharedArrayBuffer.
 #   kb_web_page(target [PRELOAD host_dir@/mount ...] [ARGUMENTS arg ...])
 # ARGUMENTS are the program's command line; a page address with ?args=... adds more, separated by
 # spaces (kerbloom.html?args=--ads%20none).
@@ -17,16 +18,11 @@ function(kb_web_page target)
   list(JOIN quoted ", " quoted)
   file(CONFIGURE OUTPUT ${args_js} CONTENT "// Written by web/Page.cmake: the program's own command line in the page.\nModule.arguments = Module.arguments || [${quoted}];\n")
   set_target_properties(${target} PROPERTIES SUFFIX ".html")
-  target_compile_options(${target} PRIVATE -pthread)
   target_link_options(${target} PRIVATE
-    # The SDK stand-ins keep worker threads; a pool started with the page lets a thread begin
-    # without the main thread first going back to the browser (a join right after a start would
-    # otherwise never return).
-    -pthread -sPTHREAD_POOL_SIZE=8
     # WebGL2 is the GLES 3 of the browser; functions come through SDL_GL_GetProcAddress.
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-    # Fixed memory: growing a shared wasm memory makes every JS access to it (each GL call) slower.
-    -sINITIAL_MEMORY=268435456
+    # A phone's browser may refuse a large memory up front; an unshared memory grows cheaply.
+    -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1
     -sENVIRONMENT=web,worker
     -lidbfs.js
     # JS helpers SDL2's browser code calls; Emscripten's own SDL2 port asks for them the same way.

@@ -4,6 +4,7 @@
 // to are stand-ins registered under the real names; each knows whether it is alive and whether its
 // scene is the one on screen, so a call into a gone scene is counted rather than hoped away.
 #include "tests/support/SceneFixture.h"
+#include "tests/support/WorkerModeUnderTest.h"
 
 #include "engine/audio/AudioSource.h"
 #include "game/ads/AdsDemoScript.h"
@@ -121,7 +122,9 @@ protected:
         writeScene("GamePlay 2", R"({"objects":[{"name":"Level","components":[{"type":"finishscript"}]}]})");
         writeScene("Empty", R"({"objects":[]})");
         eng().addSystem(std::make_unique<VisitCounter>());
-        m_rt = &sdk::installSdk(eng(), sdk::SdkConfig::forTests());
+        sdk::SdkConfig sc = sdk::SdkConfig::forTests();
+        sc.workerMode = kWorkerModeUnderTest;
+        m_rt = &sdk::installSdk(eng(), sc);
         ASSERT_TRUE(eng().loadSceneNow("Splash"));
         m_ads = game::AdsDemoScript::Instance();
         ASSERT_NE(m_ads, nullptr);

@@ -4,6 +4,7 @@
 // with nobody watching the ads, so the test decides when a full-screen ad ends and which events the
 // simulated SDKs deliver, late, twice or out of order. A watcher system notes every scene load.
 #include "tests/support/SceneFixture.h"
+#include "tests/support/WorkerModeUnderTest.h"
 
 #include "game/GameTypes.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -42,6 +43,7 @@ protected:
         installPhysics(*m_engine);
         sdk::SdkConfig sc = sdk::SdkConfig::forTests(m_data.path());
         sc.adFill = sdk::FillMode::Watch;
+        sc.workerMode = kWorkerModeUnderTest;
         // As long as a real one: the second chance's countdown (200 frames) runs out first, so its
         // reward can come after the player has left the level.
         sc.rewardedVideoSeconds = 30;

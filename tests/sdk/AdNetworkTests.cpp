@@ -197,7 +197,10 @@ TEST_F(AdNetworkTest, EventsAreRaisedOnTheWorkerAndHandledOnTheMainThread) {
     ASSERT_EQ(tape.events.size(), 1u);
     EXPECT_EQ(tape.threads[0], std::this_thread::get_id());
     EXPECT_EQ(net().lastRaiseThread(), rt().worker().threadId());
-    EXPECT_NE(net().lastRaiseThread(), std::this_thread::get_id());
+    // In the main loop (the page) the worker is this thread.
+    if (kWorkerModeUnderTest == sdk::WorkerMode::OwnThread) {
+        EXPECT_NE(net().lastRaiseThread(), std::this_thread::get_id());
+    }
 }
 
 TEST_F(AdNetworkTest, EventsRaisedFromAnyThreadReachTheHandlerOnTheMainThread) {

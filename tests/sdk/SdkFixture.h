@@ -1,6 +1,7 @@
 #pragma once
 // A headless engine with the SDK stand-ins installed; frames drive the SDK as in the game.
 #include "tests/support/SceneFixture.h"
+#include "tests/support/WorkerModeUnderTest.h"
 
 #include "engine/core/Assert.h"
 #include "sdk/MainThreadQueue.h"
@@ -18,6 +19,9 @@ namespace kb::test {
 class SdkFixture : public SceneFixture {
   protected:
     sdk::SdkRuntime& install(sdk::SdkConfig config = sdk::SdkConfig::forTests()) {
+#ifdef KB_TEST_SDK_MAIN_LOOP
+        config.workerMode = kWorkerModeUnderTest;
+#endif
         m_runtime = &sdk::installSdk(eng(), std::move(config));
         return *m_runtime;
     }

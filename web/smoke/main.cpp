@@ -1,6 +1,7 @@
 // A small page that exercises everything the game's page depends on, and nothing of the game:
-// SDL2 video and keyboard, a GLES 3 context (WebGL2 in a browser), Bullet, a worker thread,
-// the browser's frame callback and IndexedDB through IDBFS. The browser tests drive it to tell a
+// SDL2 video and keyboard, a GLES 3 context (WebGL2 in a browser), Bullet, work handed to a later
+// turn of the page's one thread (where the game's SDK stand-ins do their work in the page), the
+// browser's frame callback and IndexedDB through IDBFS. The browser tests drive it to tell a
 // broken toolchain or dependency build from a broken game.
 #include <SDL.h>
 #include <GLES3/gl3.h>
@@ -10,13 +11,11 @@
 #include <emscripten.h>
 #endif
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -84,8 +83,7 @@ struct Smoke {
     Physics physics;
     int frame = 0;
     bool red = false; // flipped by the space bar, to show that keys reach the page
-    std::atomic<int> workerAnswer{0};
-    std::thread worker;
+    int workerAnswer = 0; // set by work that ran after main() handed it on
 };
 
 Smoke* g_smoke = nullptr;
@@ -121,7 +119,7 @@ void frame() {
         glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
         std::printf("smoke: frame %d box %.3f centre %d %d %d corner %d %d %d worker %d\n", s.frame,
                     s.physics.boxHeight(), centre[0], centre[1], centre[2], corner[0], corner[1], corner[2],
-                    s.workerAnswer.load());
+                    s.workerAnswer);
     }
     SDL_GL_SwapWindow(s.window);
 }
@@ -171,13 +169,13 @@ int main() {
     // No call to persist it: web/pre.js writes the folder back after any change made there.
     std::printf("smoke: visits %d\n", visits);
 
-    // The game's SDK stand-ins answer from threads of their own: so does this.
-    smoke.worker = std::thread([] { g_smoke->workerAnswer = 42; });
-    smoke.worker.join();
-
 #ifdef __EMSCRIPTEN__
+    // The page has one thread: what the game's SDK stand-ins do on a worker thread on a desktop
+    // runs in a later turn of it. So does this answer.
+    emscripten_async_call([](void*) { g_smoke->workerAnswer = 42; }, nullptr, 0);
     emscripten_set_main_loop(frame, 0, true);
 #else
+    smoke.workerAnswer = 42;
     for (int i = 0; i < 240; ++i) frame();
 #endif
     return 0;

@@ -28,25 +28,26 @@ export function findChromium() {
   return null;
 }
 
-// Starts scripts/web-serve on a free loopback port; resolves to { url(page), stop() }.
+// Starts the plainest static server, Python's http.server (what scripts/web-serve runs), on a free
+// loopback port for `dir`; resolves to { url(page), stop() }. The page must need nothing more.
 export function serve(dir) {
   return new Promise((resolve, reject) => {
-    const child = spawn('python3', [path.join(repoRoot, 'scripts', 'web-serve'), dir, '--port', '0'], {
-      env: { ...process.env, KB_WEB_SERVE_QUIET: '1' },
-      stdio: ['ignore', 'pipe', 'inherit'],
+    const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
+      stdio: ['ignore', 'pipe', 'ignore'],
     });
     let out = '';
     child.on('error', reject);
-    child.on('exit', (code) => reject(new Error(`scripts/web-serve exited with ${code} before it listened`)));
+    child.on('exit', (code) => reject(new Error(`python3 -m http.server exited with ${code} before it listened`)));
     child.stdout.on('data', (chunk) => {
       out += chunk;
-      const m = out.match(/^http:\/\/127\.0\.0\.1:(\d+)\//m);
+      const m = out.match(/^Serving HTTP on 127\.0\.0\.1 port (\d+)/m);
       if (m) {
         child.removeAllListeners('exit');
         const base = `http://127.0.0.1:${m[1]}/`;
         resolve({
           url: (page) => base + page,
           stop: () => new Promise((done) => {
+            if (child.exitCode !== null) return done();
             child.once('exit', done);
             child.kill('SIGTERM');
           }),

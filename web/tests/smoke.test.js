@@ -27,7 +27,7 @@ function report(line) {
   return { frame: n[0], box: n[1], centre: n.slice(2, 5), corner: n.slice(5, 8), worker: n[8] };
 }
 
-test('WebGL2 triangle, Bullet, a worker thread, keys and IndexedDB in the browser', async () => {
+test('WebGL2 triangle, Bullet, work handed to a later turn, keys and IndexedDB on a plain static server', async () => {
   const page = await browser.context.newPage();
   const log = new ConsoleLog(page);
   await page.goto(server.url('smoke.html'));
@@ -41,7 +41,9 @@ test('WebGL2 triangle, Bullet, a worker thread, keys and IndexedDB in the browse
   assert.ok(Math.abs(settled.box - 0.5) < 0.02, `box at ${settled.box} m, expected resting at 0.5 m`);
   assert.deepEqual(settled.centre, [0, 255, 0], 'the triangle is drawn green in the middle of the canvas');
   assert.deepEqual(settled.corner, [26, 26, 77], 'the corner shows the clear colour');
-  assert.equal(settled.worker, 42, 'the worker thread ran');
+  assert.equal(settled.worker, 42, 'the work handed to a later turn of the page ran');
+  // Served with no special headers, the page is not cross-origin isolated, and runs all the same.
+  assert.equal(await page.evaluate(() => window.crossOriginIsolated), false);
 
   const frame = await page.evaluate(() => kbStats.frames);
   await page.keyboard.press('Space');
