@@ -47,7 +47,7 @@ web:
 	@scripts/web-build build-web
 
 serve-web: web
-	@scripts/web-serve build-web
+	@scripts/web-serve build-web/site
 
 test-web: web
 	@scripts/web-test build-web

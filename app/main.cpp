@@ -203,6 +203,9 @@ int runGame(const app::Options& options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#ifndef __EMSCRIPTEN__
+    // The command-line tools are the desktop's: the page is the game alone, and a phone does not
+    // download their code.
     const std::string tool = args.empty() ? std::string() : args[0];
     const std::vector<std::string> rest = args.empty() ? args : std::vector<std::string>(args.begin() + 1, args.end());
     if (tool == "prefs") {
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
         }
         return sdk::pushCommand(pushArgs, dataDir.empty() ? defaultDataDir() : dataDir);
     }
+#endif
     std::string error;
     auto options = app::parseOptions(args, error);
     if (!options) {

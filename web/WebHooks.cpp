@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WebPage.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/UiLayout.h"
 #include "bridges/SdkOverlay.h"
@@ -45,10 +46,9 @@ namespace {
 
 bool layoutNow(kb::Engine*& e, kb::UiLayout& layout, int& h) {
     e = kb::Engine::current();
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    if (!e || !window) return false;
+    if (!e || !SDL_GL_GetCurrentWindow()) return false;
     int w = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
+    kb::web::canvasSize(w, h);
     layout.build(*e, w, h);
     return true;
 }
@@ -152,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_overlays() {
             bool video = o.fullScreen->format != kb::sdk::AdFormat::Interstitial;
             closable = !video || o.fullScreen->finished;
             int w = 0, h = 0;
-            if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_GL_GetDrawableSize(window, &w, &h);
+            kb::web::canvasSize(w, h);
             kb::Rect r = kb::SdkOverlay::layout(w, h, video).close;
             char text[128];
             std::snprintf(text, sizeof text, "[%.1f, %.1f, %.1f, %.1f]", r.x, h - r.y - r.h, r.w, r.h);

@@ -3,13 +3,13 @@
 // The data folder (the preference store's home) lives on the browser's IndexedDB: it is mounted
 // with IDBFS and filled from IndexedDB first, so the program finds last visit's files as a
 // desktop build finds them on disk. Every change the program makes there -- a file written and
-// closed, a rename (the store's save ends with one), a removal -- is written back to IndexedDB
-// right after the frame that made it, with no call from the program. Module.kbDataDir names the
-// folder (the page sets it; it is where the program's defaultDataDir() points in a page).
-//
-// A save is on the in-memory file system when the program's write returns and in IndexedDB a few
-// milliseconds later: a tab closed in between loses that last save (pagehide starts a last
-// write-back, which the browser may or may not finish).
+// closed, a rename (the store's save ends with one), a removal, a folder made or removed -- is
+// written to IndexedDB as soon as the frame that made it returns, with no call from the program:
+// the changed entries, in one transaction, started before the browser does anything else (a tab
+// closed right after a save then still has it). A page that is hidden or left (visibilitychange,
+// pagehide) writes back whatever is pending at once, and the whole folder once more.
+// Module.kbDataDir names the folder (the page sets it; it is where the program's defaultDataDir()
+// points in a page).
 
 // Extra command-line arguments from the address, separated by spaces (kerbloom.html?args=--ads%20none)
 // or, for arguments with spaces in them, as a JSON list (?args=["--scene","GamePlay 2"]).
@@ -41,54 +41,117 @@ Module.preRun.push(function () {
   });
 });
 
-// One write-back at a time: a change while another is on its way is folded into one more pass
-// after it, so the last change always reaches IndexedDB and passes never overlap.
-var kbPersistBusy = false, kbPersistAgain = false, kbPersistQueued = false;
+// Write-backs finished, and changes not yet in IndexedDB (the tests wait for these after a save).
 Module.kbPersistCount = 0;
-Module.kbPersist = function () {
-  if (kbPersistBusy) {
-    kbPersistAgain = true;
-    return;
-  }
-  kbPersistBusy = true;
-  kbPersistAgain = false;
-  FS.syncfs(false, function (err) {
-    if (err) console.error('error: the saved data could not be written to IndexedDB (' + err + ')');
-    kbPersistBusy = false;
-    Module.kbPersistCount++;
-    if (kbPersistAgain) Module.kbPersist();
-  });
-};
+Module.kbChanges = 0;
+Module.kbWritesPending = function () { return 0; };
 
 function kbWatch(dir) {
   var inDir = function (path) { return typeof path === 'string' && (path === dir || path.indexOf(dir + '/') === 0); };
-  // Changes of one frame go in one pass, started once the frame has returned to the browser.
-  var changed = function () {
-    if (kbPersistQueued) return;
-    kbPersistQueued = true;
-    setTimeout(function () {
-      kbPersistQueued = false;
-      Module.kbPersist();
-    }, 0);
-  };
-  var close = FS.close, rename = FS.rename, unlink = FS.unlink;
+  var dirty = new Set();
+  var queued = false, inFlight = 0;
+  Module.kbWritesPending = function () { return dirty.size + inFlight; };
+
+  // The changed paths of the data folder (with the folders above them, which a later load needs
+  // before their files), as IndexedDB has them from now on: the entry as it is in the page's file
+  // system, or none. IndexedDB runs transactions on one store in the order they were started, so
+  // write-backs never overtake one another.
+  function writeBack(paths, why) {
+    if (!paths.length) return;
+    var entries = new Map();
+    paths.forEach(function (path) {
+      for (var p = path; inDir(p) && p !== dir; p = PATH.dirname(p)) {
+        if (!entries.has(p)) entries.set(p, null);
+      }
+    });
+    entries.forEach(function (unused, path) {
+      IDBFS.loadLocalEntry(path, function (err, entry) { entries.set(path, err ? null : entry); });
+    });
+    IDBFS.getDB(dir, function (err, db) {
+      var fail = function (e) {
+        console.error('error: the saved data could not be written to IndexedDB (' + why + ': ' + e + ')');
+      };
+      if (err) return fail(err);
+      try {
+        var tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+        entries.forEach(function (entry, path) {
+          if (entry) store.put(entry, path);
+          else store.delete(path);
+        });
+        inFlight++;
+        tx.oncomplete = function () {
+          inFlight--;
+          Module.kbPersistCount++;
+        };
+        tx.onabort = function () {
+          inFlight--;
+          fail(tx.error || 'aborted');
+        };
+        // Sent now, not when the page next goes idle: a page about to be closed still commits it.
+        if (tx.commit) tx.commit();
+      } catch (e) {
+        fail(e);
+      }
+    });
+  }
+
+  // The changes of one frame go in one transaction, started once the frame has returned.
+  function changed(path) {
+    Module.kbChanges++;
+    dirty.add(path);
+    if (queued) return;
+    queued = true;
+    queueMicrotask(flush);
+  }
+  function flush() {
+    queued = false;
+    var paths = Array.from(dirty);
+    dirty.clear();
+    writeBack(paths, 'after a change');
+  }
+  // Every file and folder of the data folder, and whatever IndexedDB holds that is gone from it.
+  function writeAll(why) {
+    flush();
+    IDBFS.getLocalSet({ mountpoint: dir }, function (err, local) {
+      if (err) return console.error('error: the data folder could not be listed (' + err + ')');
+      writeBack(Object.keys(local.entries), why);
+    });
+  }
+
+  var close = FS.close, rename = FS.rename, unlink = FS.unlink, mkdir = FS.mkdir, rmdir = FS.rmdir;
   FS.close = function (stream) {
-    var wrote = stream && (stream.flags & 3) !== 0 && inDir(stream.path);
+    var path = stream && stream.path;
+    var wrote = stream && (stream.flags & 3) !== 0 && inDir(path);
     var r = close.apply(this, arguments);
-    if (wrote) changed();
+    if (wrote) changed(path);
     return r;
   };
   FS.rename = function (from, to) {
     var r = rename.apply(this, arguments);
-    if (inDir(from) || inDir(to)) changed();
+    if (inDir(from)) changed(from);
+    if (inDir(to)) changed(to);
     return r;
   };
   FS.unlink = function (path) {
     var r = unlink.apply(this, arguments);
-    if (inDir(path)) changed();
+    if (inDir(path)) changed(path);
     return r;
   };
-  window.addEventListener('pagehide', function () {
-    if (kbPersistQueued) Module.kbPersist();
+  FS.mkdir = function (path) {
+    var r = mkdir.apply(this, arguments);
+    if (inDir(path)) changed(path);
+    return r;
+  };
+  FS.rmdir = function (path) {
+    var r = rmdir.apply(this, arguments);
+    if (inDir(path)) changed(path);
+    return r;
+  };
+  // The page may not come back: a tab switched away from can be discarded, a page left is gone.
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') writeAll('page hidden');
   });
+  window.addEventListener('pagehide', function () { writeAll('page left'); });
+  Module.kbWriteAll = writeAll;
 }

@@ -15,6 +15,8 @@
 
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
+#include "WebPage.h"
+
 #include <emscripten.h>
 #endif
 
@@ -68,6 +70,7 @@ struct DesktopPlatform::Impl {
     SDL_Sensor* accel = nullptr;
     bool focused = true, minimized = false;
     bool holding = false;    // gameHeld said so this turn
+    bool pageAway = false;   // the page shows its turn-your-phone screen
     bool swapSynced = false; // the swap waits for the display (swap interval 1 took)
     Pacing pacing = Pacing::None;
     FramePacer pacer{DesktopPlatform::kFrameSeconds, [this] { return now(); }};
@@ -96,11 +99,16 @@ struct DesktopPlatform::Impl {
     ~Impl();
     double now() const { return options.clock ? options.clock() : sdlClock(); }
     // Away from the window: the player is not playing.
-    bool away() const { return !focused || minimized; }
+    bool away() const { return !focused || minimized || pageAway; }
     bool isSuspended() const { return away() || holding; }
     void drawableSize(int& w, int& h) const {
         w = h = 0;
+#ifdef __EMSCRIPTEN__
+        // The page sizes the canvas's drawing buffer itself (pageFrame); SDL knows only its CSS size.
+        if (window) web::canvasSize(w, h);
+#else
         if (window) SDL_GL_GetDrawableSize(window, &w, &h);
+#endif
     }
     // The part of the drawable the game is drawn in (all of it but in a tall window).
     UiLayout::Viewport gameViewport() const {
@@ -150,6 +158,10 @@ struct DesktopPlatform::Impl {
     void padButton(const SDL_ControllerButtonEvent& c, bool down);
     void frameEvents();
     void setFocus(bool focus, bool minimise);
+    void setPageAway(bool away);
+#ifdef __EMSCRIPTEN__
+    void pageFrame();
+#endif
     void pointerDown(int64_t id, Vec2 px);
     void pointerMove(int64_t id, Vec2 px);
     void pointerUp(int64_t id, Vec2 px);
@@ -210,6 +222,12 @@ void DesktopPlatform::Impl::setFocus(bool focus, bool minimise) {
     bool was = isSuspended();
     focused = focus;
     minimized = minimise;
+    suspensionChanged(was);
+}
+
+void DesktopPlatform::Impl::setPageAway(bool away) {
+    bool was = isSuspended();
+    pageAway = away;
     suspensionChanged(was);
 }
 
@@ -280,6 +298,18 @@ void DesktopPlatform::Impl::endTurn() {
     pacer.reset();
     log("frames: vsync does not hold 60 a second here; the loop holds them");
 }
+
+#ifdef __EMSCRIPTEN__
+// The page's part of each turn of the loop, before its events: the canvas follows its CSS size and
+// the screen's pixel ratio, a phone held upright holds the game behind the turn-your-phone screen
+// as a window away does, and the device's tilt is the tilt sensor.
+void DesktopPlatform::Impl::pageFrame() {
+    int w = 0, h = 0;
+    web::fitCanvas(w, h);
+    setPageAway(web::away());
+    if (auto tilt = web::tilt()) input(*engine).tilt = *tilt;
+}
+#endif
 
 void DesktopPlatform::Impl::releaseAll() {
     pointers.clear();
@@ -557,7 +587,11 @@ bool DesktopPlatform::Impl::startVideo(std::string& error) {
 }
 
 bool DesktopPlatform::Impl::openWindow(std::string& error) {
-    Uint32 winFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 winFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+#ifndef __EMSCRIPTEN__
+    // In a page the platform sizes the canvas's drawing buffer itself (pageFrame), capped.
+    winFlags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
     winFlags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     const int w = std::max(options.width, 320), h = std::max(options.height, 180);
     // GLES 3.0 first (what phones and browsers have); desktop GL 3.3 core where ES is not offered.
@@ -650,6 +684,9 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::create(Engine& engine, const D
 
 bool DesktopPlatform::runFrame(Engine& engine) {
     Impl& I = *m_impl;
+#ifdef __EMSCRIPTEN__
+    I.pageFrame();
+#endif
     // Events first: a frame in which the window went away is not stepped at all.
     I.pollEvents();
     if (engine.quitRequested()) return false;

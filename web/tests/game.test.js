@@ -3,12 +3,13 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { launch, repoRoot, serve } from './harness.js';
+import { ConsoleLog, launch, repoRoot, serve } from './harness.js';
 import { click, closeAds, openGame, overlays, player, pref, scene, until, waitScene } from './gamepage.js';
 
-const dir = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
+const build = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
+const dir = path.join(build, 'site');
 // Screenshots of the menu and a level; KB_WEB_SHOTS=docs refreshes the ones docs/WEB.md shows.
-const shots = path.resolve(repoRoot, process.env.KB_WEB_SHOTS || path.join(dir, 'screenshots'));
+const shots = path.resolve(repoRoot, process.env.KB_WEB_SHOTS || path.join(build, 'screenshots'));
 let server;
 
 before(async () => {
@@ -131,11 +132,12 @@ test('the store survives a reload: coins and the cleared level are kept', async 
     const { page, log } = await openGame(context, server.url('kerbloom.html?args=--autopilot'));
     await until(page, async (p) => (await p.evaluate(() => !!(window.Module && Module.calledRun))) &&
       (await pref(p, 'clear')) >= 2, 'level 1 cleared', 150000);
+    // The game holds, so nothing changes between reading the store and the reload; then every
+    // change made so far must reach IndexedDB.
+    await page.evaluate(() => Module.pauseMainLoop());
     const coins = await pref(page, 'coins');
     const clear = await pref(page, 'clear');
-    // The save happened at the end of that frame; its write-back to IndexedDB follows it.
-    const persisted = await page.evaluate(() => Module.kbPersistCount);
-    await until(page, async (p) => (await p.evaluate(() => Module.kbPersistCount)) > persisted, 'a write-back after the save');
+    await until(page, (p) => p.evaluate(() => Module.kbWritesPending() === 0), 'the write-back of the last save');
     assert.deepEqual(log.errors, [], 'no console errors while playing');
 
     const mark = log.lines.length;
@@ -144,5 +146,41 @@ test('the store survives a reload: coins and the cleared level are kept', async 
     assert.equal(await pref(page, 'clear'), clear, 'the cleared level is kept');
     assert.equal(await pref(page, 'coins'), coins, 'the coins are kept');
     assert.ok(!log.after(mark).some((l) => /corrupt|damaged|set aside/i.test(l)), 'the store read back clean');
+  });
+});
+
+test('a change saved in the frame the page closes in is there in a new page', async () => {
+  await withBrowser(async (context) => {
+    // A page may close itself only when a script opened it: the game opens from another page.
+    const opener = await context.newPage();
+    await opener.goto(server.url('kerbloom.webmanifest'));
+    const [page] = await Promise.all([
+      context.waitForEvent('page'),
+      opener.evaluate((url) => { window.open(url); }, server.url('kerbloom.html?args=--ads%20none')),
+    ]);
+    const log = new ConsoleLog(page);
+    await waitScene(page, 'MainMenu');
+    await click(page, 'Settings');
+    const before = await pref(page, 'Sound');
+    // The page closes itself in the very frame whose end saved the store: as the store's save
+    // renames its new file into place, before the frame has even returned to the browser.
+    const closed = new Promise((resolve) => page.once('close', resolve));
+    await page.evaluate(() => {
+      const rename = FS.rename;
+      FS.rename = function (from, to) {
+        const r = rename.apply(this, arguments);
+        if (/\/prefs$/.test(to)) window.close();
+        return r;
+      };
+    });
+    await click(page, 'Setings/Card/SoundRow/Toggle');
+    await closed;
+    assert.deepEqual(log.errors, [], 'no console errors before the close');
+
+    const again = await openGame(context, server.url('kerbloom.html?args=--ads%20none'));
+    await waitScene(again.page, 'MainMenu');
+    const after = await pref(again.page, 'Sound');
+    assert.equal(after, before === 2 ? 3 : 2, `the sound setting was ${before} and must be kept changed`);
+    assert.deepEqual(again.log.errors, [], 'no console errors');
   });
 });
