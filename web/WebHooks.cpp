@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/WebPage.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/render/TouchControls.h"
+#include "engine/render/TouchControlsModel.h"
 #include "engine/render/UiLayout.h"
 #include "bridges/SdkOverlay.h"
 #include "engine/ui/Button.h"
@@ -15,11 +17,13 @@
 #include "sdk/SimulatedAdNetwork.h"
 #include "sdk/AdTypes.h"
 #include "vehicle/CarController.h"
+#include "vehicle/ControlScheme.h"
 #include "vehicle/PlayerVehicle.h"
 
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -113,15 +117,20 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_buttons() {
     return g_answer.c_str();
 }
 
-// The car the player drives: "x y z speed" (metres, m/s), "" when there is none.
+// The car the player drives: "x y z speed heading steer throttle" (metres, m/s, the heading in
+// degrees clockwise seen from above, the drive command's steer and throttle, -1..1), "" when
+// there is none.
 EMSCRIPTEN_KEEPALIVE const char* kb_web_player() {
     g_answer.clear();
     kb::vehicle::PlayerVehicle* p = kb::vehicle::PlayerVehicle::active();
     if (!p) return g_answer.c_str();
     kb::Vec3 at = p->gameObject().transform().position();
+    kb::Vec3 ahead = p->gameObject().transform().forward();
     auto* car = p->gameObject().get<kb::vehicle::CarController>();
-    char text[128];
-    std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f", at.x, at.y, at.z, car ? car->speed() : 0.0f);
+    kb::DriveCommand cmd = car ? car->command() : kb::DriveCommand{};
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f %.3f %.3f %.3f %.2f %.3f %.3f", at.x, at.y, at.z, car ? car->speed() : 0.0f,
+                  std::atan2(ahead.x, ahead.z) * 57.29578f, cmd.steer, cmd.throttle);
     g_answer = text;
     return g_answer.c_str();
 }
@@ -163,6 +172,46 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_overlays() {
     g_answer = "{\"toast\": " + (toast ? quoted(toast->text) : std::string("null")) +
                ", \"share\": " + (share ? quoted(share->text) : std::string("null")) + ", \"fullScreen\": " + full + ", \"closable\": " + (closable ? "true" : "false") + ", \"close\": " + close +
                ", \"banners\": " + std::to_string(banners) + "}";
+    return g_answer.c_str();
+}
+
+// The on-screen driving controls shown now, as JSON in canvas pixels from the top-left:
+// {"layout": "Buttons"|"Tilt"|"Wheel"|"Joystick", "left", "right", "brake", "gas": [x, y] centres,
+// "wheel", "stick": [x, y, radius]}; null when none are shown.
+EMSCRIPTEN_KEEPALIVE const char* kb_web_touch_controls() {
+    g_answer = "null";
+    kb::Engine* e = nullptr;
+    kb::UiLayout layout;
+    int h = 0;
+    if (!layoutNow(e, layout, h)) return g_answer.c_str();
+    const kb::TouchControls* controls = nullptr;
+    const kb::UiElement* el = kb::TouchControlsModel::shown(layout, &controls);
+    if (!el) return g_answer.c_str();
+    kb::TouchControlsModel::Geometry g = kb::TouchControlsModel::geometry(*el);
+    const char* names[] = {"Buttons", "Tilt", "Wheel", "Joystick"};
+    auto point = [h](kb::Vec2 p) {
+        char t[64];
+        std::snprintf(t, sizeof t, "[%.1f, %.1f]", p.x, h - p.y);
+        return std::string(t);
+    };
+    auto circle = [h](kb::Vec2 p, float r) {
+        char t[80];
+        std::snprintf(t, sizeof t, "[%.1f, %.1f, %.1f]", p.x, h - p.y, r);
+        return std::string(t);
+    };
+    auto centre = [](const kb::Rect& r) { return kb::Vec2{r.x + r.w / 2, r.y + r.h / 2}; };
+    g_answer = std::string("{\"layout\": \"") + names[static_cast<int>(controls->currentLayout())] + "\", \"left\": " + point(g.left) +
+               ", \"right\": " + point(g.right) + ", \"brake\": " + point(centre(g.brake)) + ", \"gas\": " + point(centre(g.gas)) +
+               ", \"wheel\": " + circle(g.wheel, g.wheelRadius) + ", \"stick\": " + circle(g.stick, g.stickRadius) + "}";
+    return g_answer.c_str();
+}
+
+// For the tests only: the control scheme a build would start with (the joystick has no button in
+// the game's menus), set as the menus' buttons set the others. "" answers the scheme now.
+EMSCRIPTEN_KEEPALIVE const char* kb_web_control_scheme(const char* name) {
+    kb::vehicle::ControlScheme scheme;
+    if (name && *name && kb::vehicle::parseControlScheme(name, scheme)) kb::vehicle::VehicleSettings::setMobileInputType(scheme);
+    g_answer = kb::vehicle::controlSchemeName(kb::vehicle::VehicleSettings::mobileInputType());
     return g_answer.c_str();
 }
 

@@ -19,8 +19,8 @@ std::optional<Vec3> g_tilt;
 // The browser reports what the device feels, gravity's reaction included, in the device's own
 // axes (x right and y up its natural, upright orientation). The game wants gravity in the
 // screen's axes, and a phone held sideways has turned its screen by the orientation's angle.
+// (The toolchain does not fill in supportedFields; a value the device does not report is NaN.)
 EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void*) {
-    if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
     double x = -e->accelerationIncludingGravityX / kGravity, y = -e->accelerationIncludingGravityY / kGravity;
     double z = -e->accelerationIncludingGravityZ / kGravity;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return EM_FALSE;

@@ -57,9 +57,15 @@ export function serve(dir) {
   });
 }
 
+// The phones of the touch tests: a landscape one as Chromium's mobile emulation gives it, and the
+// same phone held upright.
+export const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+export const uprightPhone = { ...phone, viewport: { width: 412, height: 915 } };
+
 // A browser with a fresh profile. The flags keep Chromium off the network (this machine has none
-// but loopback) and give WebGL2 from the software rasteriser when there is no GPU.
-export async function launch() {
+// but loopback) and give WebGL2 from the software rasteriser when there is no GPU; sound waits for
+// a gesture, as it does for a player. `device` overrides the desktop window (`phone`, say).
+export async function launch(device = {}) {
   const executablePath = findChromium();
   if (!executablePath) throw new Error('no Chromium found: set $CHROMIUM or put chromium on PATH (scripts/setup --web)');
   const userDataDir = mkdtempSync(path.join(tmpdir(), 'kerbloom-chromium-'));
@@ -67,11 +73,29 @@ export async function launch() {
     executablePath,
     headless: true,
     viewport: { width: 1280, height: 800 },
+    ...device,
     args: [
       '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync',
       '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     ],
+  });
+  // Headless Chromium lets any page start its sound; a phone's browser (and a desktop's) lets it
+  // start only once the player has acted on the page, and only from such a gesture: a sound
+  // context made before starts suspended and resume() does nothing until then. The same rule,
+  // here, for every page.
+  await context.addInitScript(() => {
+    const Real = window.AudioContext;
+    if (!Real) return;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        if (!navigator.userActivation.hasBeenActive) super.suspend();
+      }
+      resume() {
+        return navigator.userActivation.hasBeenActive ? super.resume() : Promise.resolve();
+      }
+    };
   });
   return {
     context,
