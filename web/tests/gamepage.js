@@ -16,16 +16,26 @@ export async function openGame(context, url) {
 // player's own touches cause.
 const sessions = new WeakMap();
 export async function look(page, fn, arg) {
-  let cdp = sessions.get(page);
-  if (!cdp) {
-    cdp = page.context().newCDPSession(page);
-    sessions.set(page, cdp);
+  const expression = `(${fn})(${JSON.stringify(arg)})`;
+  for (let attempt = 0; ; ++attempt) {
+    let cdp = sessions.get(page);
+    if (!cdp) {
+      cdp = page.context().newCDPSession(page);
+      sessions.set(page, cdp);
+    }
+    try {
+      const { result, exceptionDetails } = await (await cdp).send('Runtime.evaluate', {
+        expression, returnByValue: true, awaitPromise: true, userGesture: false,
+      });
+      if (exceptionDetails) throw new Error(`in the page: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
+      return result.value;
+    } catch (err) {
+      // A navigation may move the page to another renderer, which ends the session: once more
+      // with a new one.
+      if (attempt > 0 || page.isClosed() || !/closed|detached/i.test(String(err))) throw err;
+      sessions.delete(page);
+    }
   }
-  const { result, exceptionDetails } = await (await cdp).send('Runtime.evaluate', {
-    expression: `(${fn})(${JSON.stringify(arg)})`, returnByValue: true, userGesture: false,
-  });
-  if (exceptionDetails) throw new Error(`in the page: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
-  return result.value;
 }
 
 const ask = (page, fn, ...args) =>

@@ -33,7 +33,7 @@ export function findChromium() {
 export function serve(dir) {
   return new Promise((resolve, reject) => {
     const child = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir], {
-      stdio: ['ignore', 'pipe', 'ignore'],
+      stdio: ['ignore', 'pipe', process.env.KB_SERVER_LOG ? 'inherit' : 'ignore'],
     });
     let out = '';
     child.on('error', reject);
