@@ -209,9 +209,13 @@ EMSCRIPTEN_KEEPALIVE const char* kb_web_touch_controls() {
 // For the tests only: the control scheme a build would start with (the joystick has no button in
 // the game's menus), set as the menus' buttons set the others. "" answers the scheme now.
 EMSCRIPTEN_KEEPALIVE const char* kb_web_control_scheme(const char* name) {
+    g_answer.clear();
+    kb::Engine* e = kb::Engine::current();
+    if (!e) return g_answer.c_str();
+    kb::vehicle::VehicleSettings& settings = kb::vehicle::VehicleSettings::of(*e);
     kb::vehicle::ControlScheme scheme;
-    if (name && *name && kb::vehicle::parseControlScheme(name, scheme)) kb::vehicle::VehicleSettings::setMobileInputType(scheme);
-    g_answer = kb::vehicle::controlSchemeName(kb::vehicle::VehicleSettings::mobileInputType());
+    if (name && *name && kb::vehicle::parseControlScheme(name, scheme)) settings.setMobileInputType(scheme);
+    g_answer = kb::vehicle::controlSchemeName(settings.mobileInputType());
     return g_answer.c_str();
 }
 
