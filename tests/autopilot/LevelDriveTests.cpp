@@ -96,6 +96,29 @@ TEST(Autopilot, PlansAgainOnAWorkerAndHoldsTheBrakesUntilThePlanIsHandedOver) {
     EXPECT_EQ(r.heldFrames, r.planningFrames) << "the car waited at the brakes for it";
 }
 
+TEST(Autopilot, APlanRunInTheFrameAsInTheBrowserPageIsTheOneAThreadMakesAndArrivesAtTheSameFrame) {
+    game::CourseLayout course = levelCourse(8);
+    test::RunResult runs[2];
+    for (int i = 0; i < 2; ++i) {
+        game::autopilot::PlanWorker worker({game::autopilot::PlanDelivery::OnSchedule, 64,
+                                            i == 0 ? game::autopilot::PlanRuns::OwnThread : game::autopilot::PlanRuns::InPoll});
+        test::RunOptions options;
+        options.shoveAtFrame = 240;
+        options.shove = {0.0f, 1.8f, 0.4f};
+        options.worker = &worker;
+        runs[i] = test::runCourse(course, vehicle::kCarSpecs[2], options);
+        ASSERT_TRUE(runs[i].cleared) << runs[i].failure;
+        ASSERT_GE(runs[i].replans, 1);
+    }
+    EXPECT_EQ(runs[1].frames, runs[0].frames);
+    EXPECT_EQ(runs[1].planningFrames, runs[0].planningFrames);
+    EXPECT_EQ(runs[1].heldFrames, runs[0].heldFrames);
+    EXPECT_EQ(runs[1].directionChanges, runs[0].directionChanges);
+    EXPECT_EQ(runs[1].forwardMetres, runs[0].forwardMetres) << "the same path, driven the same";
+    EXPECT_EQ(runs[1].reverseMetres, runs[0].reverseMetres);
+    EXPECT_EQ(runs[1].fuelAtClear, runs[0].fuelAtClear);
+}
+
 TEST(Autopilot, PlansFromACheckpointAfterARestart) {
     // After a crash the game puts the car on the last checkpoint; the plan goes on from there.
     game::CourseLayout course = levelCourse(24);

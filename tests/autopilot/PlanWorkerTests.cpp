@@ -43,12 +43,15 @@ class OnSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(OnSchedule, HandsTheJobOverAtThePollItsWorkFixesHoweverFastItRuns) {
     const ScheduleCase& c = GetParam();
-    for (bool slow : {false, true}) {
-        PlanWorker worker({PlanDelivery::OnSchedule, c.perFrame});
-        auto job = worker.start(counting(c.units, slow));
-        EXPECT_EQ(pollsUntilHandedOver(worker, job), c.handedOverAt) << (slow ? "slow job" : "fast job");
-        EXPECT_FALSE(worker.poll(job)) << "handed over once";
-    }
+    // On a thread, and run in the first poll as in the browser page: the same poll either way.
+    for (PlanRuns runs : {PlanRuns::OwnThread, PlanRuns::InPoll})
+        for (bool slow : {false, true}) {
+            PlanWorker worker({PlanDelivery::OnSchedule, c.perFrame, runs});
+            auto job = worker.start(counting(c.units, slow));
+            EXPECT_EQ(pollsUntilHandedOver(worker, job), c.handedOverAt)
+                << (slow ? "slow job" : "fast job") << (runs == PlanRuns::InPoll ? " in the poll" : " on a thread");
+            EXPECT_FALSE(worker.poll(job)) << "handed over once";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OnSchedule, ::testing::Values(
@@ -110,6 +113,26 @@ TEST(PlanWorker, CancelDropsTheJobAndTheWorkerStopsWithALongOneUnderWay) {
     // Its destructor joins the thread: the job sees the cancel and ends.
     worker.reset();
     EXPECT_TRUE(job->finished());
+}
+
+TEST(PlanWorker, WithoutAThreadAJobRunsInThePollAndOnlyIfStillInHand) {
+    PlanWorker worker({PlanDelivery::WhenReady, 10, PlanRuns::InPoll});
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    auto first = worker.start(counting(5, false, dropped));
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto second = worker.start(counting(500, false, ran));
+    EXPECT_FALSE(ran->load()) << "start() only hands the job in";
+    EXPECT_FALSE(worker.poll(first));
+    EXPECT_EQ(pollsUntilHandedOver(worker, second), 1) << "ready in the poll that ran it";
+    EXPECT_TRUE(ran->load());
+    EXPECT_FALSE(dropped->load()) << "a job replaced before any poll never runs";
+
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto third = worker.start(counting(5, false, cancelled));
+    worker.cancel();
+    EXPECT_FALSE(worker.poll(third));
+    EXPECT_FALSE(cancelled->load());
+    EXPECT_TRUE(third->cancelled());
 }
 
 } // namespace

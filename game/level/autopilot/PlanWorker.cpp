@@ -26,6 +26,7 @@ unsigned usableCores() {
 
 PlanWorker::PlanWorker(Schedule schedule) : m_schedule(schedule) {
     m_schedule.unitsPerFrame = std::max<int64_t>(1, m_schedule.unitsPerFrame);
+    if (m_schedule.runs == PlanRuns::InPoll) return;
     // Started here, not in the frame of the first job.
     m_thread = std::thread([this] { run(); });
     m_spin = usableCores() > 1;
@@ -54,7 +55,7 @@ std::shared_ptr<PlanWork> PlanWorker::start(Job job) {
         // A job that never started is dropped: it is cancelled already.
         m_next = std::move(task);
     }
-    m_wake.notify_all();
+    if (m_thread.joinable()) m_wake.notify_all();
     return m_current;
 }
 
@@ -72,13 +73,17 @@ void PlanWorker::run() {
             if (m_stop) return;
             task = std::move(m_next);
         }
-        // A job that throws (out of memory) has failed: its result stays as it was, never found.
-        try {
-            if (!task->work->cancelled()) task->job(*task->work);
-        } catch (...) {
-        }
-        task->work->finish();
+        runTask(*task);
     }
+}
+
+void PlanWorker::runTask(Task& task) {
+    // A job that throws (out of memory) has failed: its result stays as it was, never found.
+    try {
+        if (!task.work->cancelled()) task.job(*task.work);
+    } catch (...) {
+    }
+    task.work->finish();
 }
 
 int64_t PlanWorker::framesFor(int64_t units) const {
@@ -89,6 +94,12 @@ bool PlanWorker::poll(const std::shared_ptr<PlanWork>& which) {
     if (!m_current || which != m_current || which->cancelled()) return false;
     PlanWork& work = *m_current;
     ++m_polls;
+    if (m_schedule.runs == PlanRuns::InPoll && m_next) {
+        // No thread: the job runs here, whole. It is handed over below at the poll its work fixes,
+        // as on a thread; only the frame that runs it takes longer.
+        std::shared_ptr<Task> task = std::move(m_next);
+        runTask(*task);
+    }
     if (m_schedule.delivery == Delivery::OnSchedule && !work.finished()) {
         // The job is due to have done this much by now; while it has not, it may still end here.
         const int64_t perFrame = m_schedule.unitsPerFrame;

@@ -1,5 +1,8 @@
 #pragma once
-// Plans on a thread of their own, handed back to the frame that asked for them.
+// Plans on a thread of their own, handed back to the frame that asked for them. In a build with no
+// threads (the browser page) a job runs instead inside the first poll after start(), whole; it is
+// handed over at the same poll as on a thread, so the same level and car get the same plan at the
+// same frame either way.
 //
 //   PlanWorker worker({PlanWorker::Delivery::OnSchedule, 256});
 //   auto result = std::make_shared<Result>();
@@ -30,6 +33,14 @@
 namespace kb::game::autopilot {
 
 enum class PlanDelivery { OnSchedule, WhenReady };
+// Where jobs run: on the worker's own thread, or in the frame's first poll (no threads to start).
+enum class PlanRuns { OwnThread, InPoll };
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr PlanRuns kDefaultPlanRuns = PlanRuns::InPoll;
+#else
+inline constexpr PlanRuns kDefaultPlanRuns = PlanRuns::OwnThread;
+#endif
 
 struct PlanSchedule {
     // As unitsPerFrame: every plan is handed over at the first poll, which waits for all of it.
@@ -38,6 +49,7 @@ struct PlanSchedule {
     // About half a millisecond of planning here: a frame that waits for its share stays within a
     // few dozen ordinary headless frames.
     int64_t unitsPerFrame = 256;
+    PlanRuns runs = kDefaultPlanRuns;
 };
 
 class PlanWorker {
@@ -47,7 +59,7 @@ public:
     using Job = std::function<void(PlanWork&)>;
 
     explicit PlanWorker(Schedule schedule = {});
-    ~PlanWorker(); // cancels the job in hand and joins the thread
+    ~PlanWorker(); // cancels the job in hand and joins the thread (if it has one)
     PlanWorker(const PlanWorker&) = delete;
     PlanWorker& operator=(const PlanWorker&) = delete;
 
@@ -72,6 +84,7 @@ private:
         std::shared_ptr<PlanWork> work;
     };
     void run();
+    static void runTask(Task& task);
     int64_t framesFor(int64_t units) const;
 
     Schedule m_schedule;
