@@ -7,6 +7,7 @@
 
 #include "engine/audio/SdlAudio.h"
 #include "engine/core/Log.h"
+#include "engine/render/QualityLadder.h"
 #include "engine/render/TouchControlsModel.h"
 #include "engine/render/UiLayout.h"
 #include "engine/render/UiOverlayStack.h"
@@ -79,6 +80,14 @@ struct DesktopPlatform::Impl {
     int checkTurns = 0;
     int64_t stepped = 0;
     bool screenshotFailed = false;
+#ifdef __EMSCRIPTEN__
+    // The page has no say in the device it runs on: a phone without a GPU worth the name draws
+    // the world at fewer pixels until the frame holds 30 fps.
+    std::unique_ptr<QualityLadder> ladder;
+    int pinnedRung = -2;
+    double lastCallback = -1;
+    void adjustQuality(double frameSeconds);
+#endif
 
     struct Pointer {
         int64_t id;
@@ -308,6 +317,32 @@ void DesktopPlatform::Impl::pageFrame() {
     web::fitCanvas(w, h);
     setPageAway(web::away());
     if (auto tilt = web::tilt()) input(*engine).tilt = *tilt;
+}
+#endif
+
+#ifdef __EMSCRIPTEN__
+void DesktopPlatform::Impl::adjustQuality(double frameSeconds) {
+    if (!renderer) return;
+    if (!ladder) ladder = std::make_unique<QualityLadder>(renderer->softwareRasteriser());
+    int pin = web::pinnedQualityRung();
+    int count = static_cast<int>(QualityLadder::rungs().size());
+    bool changed = false;
+    int index = ladder->index();
+    if (pin >= 0) {
+        index = std::min(pin, count - 1);
+        changed = pin != pinnedRung;
+    } else {
+        changed = ladder->addFrame(frameSeconds) || pinnedRung >= 0;
+        index = ladder->index();
+    }
+    pinnedRung = pin;
+    const QualityRung& rung = QualityLadder::rungs()[static_cast<size_t>(index)];
+    if (changed) {
+        renderer->setQuality(rung.scale, rung.shadowMapSize);
+        log("quality: rung " + std::to_string(index) + ", the world at " + std::to_string(static_cast<int>(std::lround(rung.scale * 100))) +
+            "% with a " + std::to_string(renderer->shadowMapSize()) + " shadow map");
+    }
+    web::reportQuality(index, rung.scale, renderer->shadowMapSize(), renderer->softwareRasteriser(), ladder->lastMedian());
 }
 #endif
 
@@ -703,6 +738,12 @@ bool DesktopPlatform::runFrame(Engine& engine) {
         I.pollEvents();
         return !engine.quitRequested();
     }
+#ifdef __EMSCRIPTEN__
+    // From one frame callback to the next: in the page that is what the device's drawing allows.
+    const double callback = I.now();
+    I.adjustQuality(I.lastCallback < 0 ? 0.0 : callback - I.lastCallback);
+    I.lastCallback = callback;
+#endif
     if (I.holding) {
         // Held: no game time passes, but what holds the game goes on, and is seen, at the same rate.
         if (I.options.whileHeld) I.options.whileHeld(kFrameSeconds);

@@ -60,4 +60,13 @@ std::optional<Vec3> tilt() {
     return g_tilt;
 }
 
+int pinnedQualityRung() {
+    return EM_ASM_INT({ return typeof Module.kbQualityRung === 'number' ? Module.kbQualityRung : -1; });
+}
+
+void reportQuality(int rung, float scale, int shadowMapSize, bool software, double medianSeconds) {
+    EM_ASM({ Module.kbQuality = {rung: $0, scale: $1, shadowMap: $2, software: !!$3, median: $4}; }, rung, scale, shadowMapSize,
+           software ? 1 : 0, medianSeconds);
+}
+
 } // namespace kb::web

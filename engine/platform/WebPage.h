@@ -20,5 +20,10 @@ bool away();
 // Starts listening to the device's motion (once); afterwards the latest gravity in screen axes
 // (x to the right of the screen, y up it), in g, or nothing before the device has reported any.
 std::optional<Vec3> tilt();
+// The quality rung the page pins (Module.kbQualityRung, for measuring each rung), or -1: the
+// ladder chooses.
+int pinnedQualityRung();
+// Tells the page the rung in use (Module.kbQuality: rung, scale, shadowMap, software, median).
+void reportQuality(int rung, float scale, int shadowMapSize, bool software, double medianSeconds);
 
 } // namespace kb::web

@@ -5,6 +5,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Mat4.h"
 #include "engine/render/PlanarMirror.h"
+#include "engine/render/QualityLadder.h"
 
 #include <SDL.h>
 
@@ -127,6 +128,43 @@ TEST_F(RenderScene, TheSameShadersRunOnDesktopGlCore) {
     EXPECT_GT(near(img, box, 12, 0, 200, 0, 90), 0.5) << "the green box";
     Vec2 barrier = project({-4.5f, 0.5f, 2});
     EXPECT_GT(near(img, barrier, 30, 200, 40, 30, 80), 0.1) << "the red barrier";
+}
+
+TEST_F(RenderScene, EveryQualityRungDrawsTheSameSceneAtTheWindowsSize) {
+    // A slow device's rungs: the world at fewer pixels, stretched over the frame, with a smaller
+    // shadow map; the mirror and the frame size stay as they are.
+    for (const char* scene : {"RenderTestMeshes", "RenderTestMirror"}) {
+        open(scene);
+        RgbaImage full = frame();
+        const auto& rungs = QualityLadder::rungs();
+        for (size_t i = 1; i < rungs.size(); ++i) {
+            platform->renderer()->setQuality(rungs[i].scale, rungs[i].shadowMapSize);
+            EXPECT_EQ(platform->renderer()->shadowMapSize(), rungs[i].shadowMapSize);
+            RgbaImage img = frame();
+            ASSERT_EQ(img.width, full.width);
+            ASSERT_EQ(img.height, full.height);
+            if (i + 1 == rungs.size()) save(img, std::string("render_rung_") + scene + ".png");
+            // Each band of rows has the full picture's colour, near enough: nothing is left black
+            // where the smaller target does not reach.
+            for (int band = 0; band < 6; ++band) {
+                int y0 = full.height * band / 6, y1 = full.height * (band + 1) / 6;
+                RegionStats a = full.region(0, y0, full.width, y1), b = img.region(0, y0, img.width, y1);
+                EXPECT_NEAR(b.meanR, a.meanR, 12) << scene << ", rung " << i << ", band " << band;
+                EXPECT_NEAR(b.meanG, a.meanG, 12) << scene << ", rung " << i << ", band " << band;
+                EXPECT_NEAR(b.meanB, a.meanB, 12) << scene << ", rung " << i << ", band " << band;
+            }
+        }
+        if (std::string(scene) == "RenderTestMeshes") {
+            Vec2 box = project({5.5f, 0.5f, -3.5f});
+            RgbaImage low = frame();
+            EXPECT_GT(near(low, box, 10, 0, 200, 0, 90), 0.4) << "the green box where it is at full size";
+        }
+        platform->renderer()->setQuality(1.0f, 0);
+        RgbaImage back = frame();
+        RegionStats a = full.region(0, 0, full.width, full.height), b = back.region(0, 0, back.width, back.height);
+        EXPECT_NEAR(b.meanR + b.meanG + b.meanB, a.meanR + a.meanG + a.meanB, 1.0) << scene << ": back at full quality";
+        TearDown();
+    }
 }
 
 TEST_F(RenderScene, AnyWindowSizeWorks) {

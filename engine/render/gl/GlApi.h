@@ -82,6 +82,7 @@ namespace kb::gl {
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                                       \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)                                               \
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)                                                       \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                                               \
     X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                                                       \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                                         \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                         \

@@ -113,6 +113,12 @@ struct GlRenderer::Impl {
     GlRendererOptions options;
     bool alive = true;
     bool softShadows = true;
+    bool software = false;
+    int defaultShadowMapSize = 0;
+    float resolutionScale = 1.0f;
+    // The world's target when it is drawn at less than the drawable's size.
+    GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
+    int sceneW = 0, sceneH = 0;
     // The scene's programs, by what each is built for (kSceneVariants); all but the plain one are
     // made when first needed, since each costs a compile and most scenes need only a few.
     std::map<unsigned, std::unique_ptr<gl::Program>> scenePrograms;
@@ -141,6 +147,8 @@ struct GlRenderer::Impl {
     void release();
     const GpuMesh& mesh(const MeshData* m);
     bool ensureMirrorTarget(int w, int h);
+    bool ensureSceneTarget(int w, int h);
+    void resizeShadowMap(int size);
     void drawBatch(const GpuMesh& m, size_t offsetBytes, size_t count, RenderStats& stats);
     void setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog, bool shadows);
     // The scene program for `variant` (a set of kSceneVariants' bits): the plain one if it will not build.
@@ -166,13 +174,14 @@ struct GlRenderer::Impl {
     void transparentPass(FrameContext& fc);
     void addedLightPass(FrameContext& fc);
     void backdrop();
+    void stretchScene(FrameContext& fc, int x, int y, int width, int height);
     void uiPass(FrameContext& fc, Engine& engine);
     void letterboxBars(const FrameContext& fc, int windowW, int windowH);
 };
 
 bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
-    bool software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
-                    api.renderer.find("SwiftShader") != std::string::npos;
+    software = api.renderer.find("llvmpipe") != std::string::npos || api.renderer.find("softpipe") != std::string::npos ||
+               api.renderer.find("SwiftShader") != std::string::npos;
     // Nine filtered taps on a GPU; one (itself a 2 x 2 filter) where the CPU pays for each. Chosen
     // when the programs are built: software GL runs both sides of a branch, even one on a uniform.
     softShadows = !software;
@@ -187,7 +196,8 @@ bool GlRenderer::Impl::init(Engine& engine, std::string& error) {
     sky.define(api, header, gl::shaders::kSkyVertex, gl::shaders::kSkyFragment, "sky");
     textures.init(api);
     if (!ui.init(engine, api, textures, error)) return false;
-    if (options.shadowMapSize <= 0) options.shadowMapSize = software ? 1024 : 2048;
+    defaultShadowMapSize = software ? 1024 : 2048;
+    if (options.shadowMapSize <= 0) options.shadowMapSize = defaultShadowMapSize;
     api.GenBuffers(1, &instanceVbo);
     api.GenVertexArrays(1, &emptyVao);
     return true;
@@ -243,6 +253,9 @@ void GlRenderer::Impl::release() {
     if (mirrorFbo) api.DeleteFramebuffers(1, &mirrorFbo);
     if (mirrorTex) api.DeleteTextures(1, &mirrorTex);
     if (mirrorDepth) api.DeleteRenderbuffers(1, &mirrorDepth);
+    if (sceneFbo) api.DeleteFramebuffers(1, &sceneFbo);
+    if (sceneColour) api.DeleteRenderbuffers(1, &sceneColour);
+    if (sceneDepth) api.DeleteRenderbuffers(1, &sceneDepth);
 }
 
 const GpuMesh& GlRenderer::Impl::mesh(const MeshData* m) {
@@ -346,6 +359,41 @@ bool GlRenderer::Impl::ensureMirrorTarget(int w, int h) {
     mirrorH = h;
     if (!ok) logWarning("the mirror's framebuffer is incomplete; the mirror shows no reflection");
     return ok;
+}
+
+bool GlRenderer::Impl::ensureSceneTarget(int w, int h) {
+    if (sceneFbo && w == sceneW && h == sceneH) return true;
+    if (!sceneFbo) {
+        api.GenFramebuffers(1, &sceneFbo);
+        api.GenRenderbuffers(1, &sceneColour);
+        api.GenRenderbuffers(1, &sceneDepth);
+    }
+    api.BindRenderbuffer(GL_RENDERBUFFER, sceneColour);
+    api.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    api.BindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    api.BindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    bool ok = api.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    sceneW = w;
+    sceneH = h;
+    if (!ok) {
+        logWarning("the scaled scene's framebuffer is incomplete; drawing at full resolution");
+        resolutionScale = 1.0f;
+    }
+    return ok;
+}
+
+void GlRenderer::Impl::resizeShadowMap(int size) {
+    if (size <= 0) size = defaultShadowMapSize;
+    if (size == options.shadowMapSize) return;
+    options.shadowMapSize = size;
+    if (!shadowTex) return;
+    // The same texture, so the framebuffer keeps it as its attachment.
+    api.BindTexture(GL_TEXTURE_2D, shadowTex);
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
 }
 
 void GlRenderer::Impl::setSceneUniforms(gl::Program& p, const Mat4& viewProj, Vec3 eye, const float clip[4], const Color& fog,
@@ -495,6 +543,17 @@ void GlRenderer::finish() {
 
 std::string GlRenderer::description() const { return m_impl->api.version + " (" + m_impl->api.renderer + ")"; }
 
+bool GlRenderer::softwareRasteriser() const { return m_impl->software; }
+
+void GlRenderer::setQuality(float resolutionScale, int shadowMapSize) {
+    Impl& I = *m_impl;
+    I.resolutionScale = std::clamp(resolutionScale, 0.25f, 1.0f);
+    if (I.alive) I.resizeShadowMap(std::max(0, shadowMapSize));
+}
+
+float GlRenderer::resolutionScale() const { return m_impl->resolutionScale; }
+int GlRenderer::shadowMapSize() const { return m_impl->options.shadowMapSize; }
+
 void GlRenderer::setViewport(int w, int h) { setViewport(w, h, {0, 0, w, h}); }
 
 void GlRenderer::setViewport(int windowW, int windowH, const UiLayout::Viewport& game) {
@@ -516,6 +575,8 @@ struct GlRenderer::FrameContext {
     const RenderFrame& frame;
     RenderStats& stats;
     int x, y, width, height; // the game's part of the drawable
+    // Where the world is drawn: the default framebuffer, or the scaled scene target.
+    GLuint target = 0;
     Mat4 proj, view, viewProj;
     // The fog fades to the sky's horizon colour.
     Color fog{};
@@ -539,6 +600,17 @@ void GlRenderer::drawFrame() {
     st.batches = static_cast<int>(I.frame.batches.size());
     st.instances = static_cast<int>(I.frame.instanceCount);
     FrameContext fc{I.frame, st, m_x, m_y, m_width, m_height};
+    // A slow device draws the world into a smaller target, stretched over the frame before the UI.
+    if (I.frame.hasCamera && I.resolutionScale < 1.0f) {
+        int sw = std::max(16, static_cast<int>(std::lround(static_cast<float>(m_width) * I.resolutionScale)));
+        int sh = std::max(16, static_cast<int>(std::lround(static_cast<float>(m_height) * I.resolutionScale)));
+        if (sw < m_width && sh < m_height && I.ensureSceneTarget(sw, sh)) {
+            fc.x = fc.y = 0;
+            fc.width = sw;
+            fc.height = sh;
+            fc.target = I.sceneFbo;
+        }
+    }
 
     I.setupRenderState(fc);
     if (I.frame.hasCamera) {
@@ -556,6 +628,7 @@ void GlRenderer::drawFrame() {
         // picture (pools of lamp light, the glow round lit lamps).
         I.transparentPass(fc);
         I.addedLightPass(fc);
+        I.stretchScene(fc, m_x, m_y, m_width, m_height);
     } else {
         I.backdrop();
     }
@@ -579,7 +652,7 @@ void GlRenderer::Impl::letterboxBars(const FrameContext& fc, int windowW, int wi
 }
 
 void GlRenderer::Impl::setupRenderState(const FrameContext& fc) {
-    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.BindFramebuffer(GL_FRAMEBUFFER, fc.target);
     api.Viewport(fc.x, fc.y, fc.width, fc.height);
     api.Disable(GL_SCISSOR_TEST);
     api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -664,7 +737,7 @@ void GlRenderer::Impl::shadowMapPass(FrameContext& fc) {
             drawBatch(mesh(m->shadow ? m->shadow.get() : m), shadowPass.offset[i], shadowPass.count[i], fc.stats);
         }
         api.Disable(GL_POLYGON_OFFSET_FILL);
-        api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        api.BindFramebuffer(GL_FRAMEBUFFER, fc.target);
         api.Viewport(fc.x, fc.y, fc.width, fc.height);
     }
     api.Enable(GL_CULL_FACE);
@@ -692,7 +765,7 @@ void GlRenderer::Impl::reflectionPass(FrameContext& fc) {
     drawScenePass(fc.mirrorViewProj, eyeR, clip, fc.fog, Layer::Opaque, mirrorPass, fc.stats, nullptr);
     if (f.camera.sky) drawSky(fc.mirrorViewProj, fc.stats);
     api.FrontFace(GL_CW);
-    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.BindFramebuffer(GL_FRAMEBUFFER, fc.target);
     api.Viewport(fc.x, fc.y, fc.width, fc.height);
     fc.mirrorReady = true;
 }
@@ -751,6 +824,20 @@ void GlRenderer::Impl::addedLightPass(FrameContext& fc) {
     api.DepthMask(GL_TRUE);
     api.Disable(GL_CULL_FACE);
     api.Disable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::stretchScene(FrameContext& fc, int x, int y, int width, int height) {
+    if (fc.target == 0) return;
+    api.BindFramebuffer(GL_READ_FRAMEBUFFER, fc.target);
+    api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    api.BlitFramebuffer(0, 0, fc.width, fc.height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    fc.x = x;
+    fc.y = y;
+    fc.width = width;
+    fc.height = height;
+    fc.target = 0;
+    api.Viewport(x, y, width, height);
 }
 
 void GlRenderer::Impl::backdrop() {

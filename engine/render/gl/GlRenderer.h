@@ -54,6 +54,14 @@ public:
     void contextLost();
     // "OpenGL ES 3.0 Mesa ... (llvmpipe ...)".
     std::string description() const;
+    // Drawn by the CPU (llvmpipe, softpipe, SwiftShader): where a smaller frame pays off.
+    bool softwareRasteriser() const;
+    // What a slow device draws the world at: a share of the drawable's pixels in each direction
+    // (0.25..1; the UI stays at full resolution) and the shadow map's size (0: the default for
+    // this device). From the next frame on.
+    void setQuality(float resolutionScale, int shadowMapSize);
+    float resolutionScale() const;
+    int shadowMapSize() const;
 
     struct Impl;
     struct FrameContext;
