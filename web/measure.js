@@ -45,13 +45,16 @@ async function loadTimes(server, runs) {
 // time from one frame to the next, which holds the drawing: with no GPU, Chromium draws WebGL with
 // SwiftShader in its GPU process and the frame callback waits for it. (gl.finish() would not help:
 // Chromium returns from it without waiting for that process.)
-async function levelFrames(server, frames) {
-  const b = await launch();
+// `rung` pins the quality ladder's rung (-1: the ladder chooses, given `settleMs` to do so).
+async function levelFrames(server, frames, rung = -1, settleMs = 2000) {
+  const b = await launch({ viewport: { width: 1280, height: 720 } });
   try {
     const { page } = await openGame(b.context, server.url(`kerbloom.html?args=${levelArgs}`));
     await waitScene(page, 'GamePlay');
-    await page.waitForTimeout(2000);
-    return await page.evaluate((n) => new Promise((resolve) => {
+    if (rung >= 0) await page.evaluate((r) => { Module.kbQualityRung = r; }, rung);
+    await page.waitForTimeout(settleMs);
+    const quality = await page.evaluate(() => Module.kbQuality);
+    const result = await page.evaluate((n) => new Promise((resolve) => {
       const work = [], gaps = [];
       let last = null, t0 = 0;
       const pre = Module.preMainLoop, post = Module.postMainLoop;
@@ -69,6 +72,7 @@ async function levelFrames(server, frames) {
         }
       };
     }), frames);
+    return { ...result, quality, after: await page.evaluate(() => Module.kbQuality) };
   } finally {
     await b.close();
   }
@@ -107,8 +111,17 @@ const server = await serve(dir);
 console.log(`load average at the start: ${loadavg().map((x) => x.toFixed(1)).join(' ')} (other work on the machine slows the browser's software GL most)`);
 try {
   const loads = await loadTimes(server, 3);
-  const pipelined = await levelFrames(server, 600);
   const r = (x) => x.toFixed(2);
+  // Each rung pinned, then the ladder left to choose.
+  const rungs = Number(process.env.KB_MEASURE_RUNGS || 6);
+  for (let i = 0; i < rungs; ++i) {
+    const f = await levelFrames(server, 200, i, 1500);
+    console.log(`level at 1280x720, rung ${i} (world at ${Math.round(f.after.scale * 100)}%, shadow map ${f.after.shadowMap}): ` +
+      `frame to frame median ${r(median(f.gaps))} ms (${r(1000 / median(f.gaps))} fps), p95 ${r(pct(f.gaps, 0.95))} ms`);
+  }
+  const pipelined = await levelFrames(server, 600, -1, 15000);
+  console.log(`level at 1280x720, the ladder's choice after 15 s: rung ${pipelined.quality.rung} ` +
+    `(software: ${pipelined.quality.software}), rung ${pipelined.after.rung} after the measured frames`);
   console.log(`page load to first frame: ${r(median(loads.map((l) => l.first)))} ms` +
     ` (runtime ready ${r(median(loads.map((l) => l.started)))} ms; main menu ${r(median(loads.map((l) => l.menu)))} ms)`);
   console.log(`level, browser, main-thread work per frame: median ${r(median(pipelined.work))} ms, p95 ${r(pct(pipelined.work, 0.95))} ms`);
