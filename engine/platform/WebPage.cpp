@@ -65,8 +65,15 @@ int pinnedQualityRung() {
 }
 
 void reportQuality(int rung, float scale, int shadowMapSize, bool software, double medianSeconds) {
-    EM_ASM({ Module.kbQuality = {rung: $0, scale: $1, shadowMap: $2, software: !!$3, median: $4}; }, rung, scale, shadowMapSize,
-           software ? 1 : 0, medianSeconds);
+    // (No commas outside the call's own: the macro would split the code there.)
+    EM_ASM({
+        var q = Module.kbQuality || (Module.kbQuality = {});
+        q.rung = $0;
+        q.scale = $1;
+        q.shadowMap = $2;
+        q.software = $3 !== 0;
+        q.median = $4;
+    }, rung, scale, shadowMapSize, software ? 1 : 0, medianSeconds);
 }
 
 } // namespace kb::web

@@ -85,6 +85,19 @@ test('Play reaches the level grid, and a level starts and drives with the keyboa
     assert.ok(fastest > 1, `the car picked up speed under the up arrow (fastest ${fastest} m/s)`);
     assert.ok(distance > 1, `the car moved ${distance.toFixed(2)} m in two seconds of throttle`);
     assert.equal(await scene(page), level, 'still in the level');
+
+    // Software WebGL here, so the quality ladder is in charge; its lowest rung, pinned, draws the
+    // level still filling the canvas.
+    const quality = await page.evaluate(() => Module.kbQuality);
+    assert.equal(quality?.software, true, `the ladder knows a software rasteriser (${JSON.stringify(quality)})`);
+    const size = () => page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    const full = await size();
+    await page.evaluate(() => { Module.kbQualityRung = 5; });
+    await log.waitFor(/^quality: rung 5, the world at 40% with a 256 shadow map$/);
+    await page.waitForTimeout(500);
+    assert.deepEqual(await size(), full, 'the canvas keeps its size: only the world is drawn smaller');
+    await page.locator('#canvas').screenshot({ path: path.join(shots, 'web-level-lowest-rung.png') });
+    await page.evaluate(() => { Module.kbQualityRung = -1; });
     assert.deepEqual(log.errors, [], 'no console errors');
   });
 });
