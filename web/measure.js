@@ -11,7 +11,8 @@ import path from 'node:path';
 import { launch, repoRoot, serve } from './tests/harness.js';
 import { openGame, waitScene } from './tests/gamepage.js';
 
-const dir = path.resolve(repoRoot, process.argv[2] || 'build-web');
+// The site as a phone gets it (build-web/site), not the bare page beside it.
+const dir = path.join(path.resolve(repoRoot, process.argv[2] || 'build-web'), 'site');
 const desktop = process.argv[3] ? path.resolve(process.argv[3]) : null;
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);

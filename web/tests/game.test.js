@@ -1,35 +1,14 @@
 // The game in the browser: kerbloom.html from make web, served on loopback, in headless Chromium.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { ConsoleLog, launch, repoRoot, serve } from './harness.js';
+import { test } from 'node:test';
+import { ConsoleLog, shotsDir, siteServer, withBrowser } from './harness.js';
 import { click, closeAds, openGame, overlays, player, pref, scene, until, waitScene } from './gamepage.js';
 
-const build = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
-const dir = path.join(build, 'site');
 // Screenshots of the menu and a level; KB_WEB_SHOTS=docs refreshes the ones docs/WEB.md shows.
-const shots = path.resolve(repoRoot, process.env.KB_WEB_SHOTS || path.join(build, 'screenshots'));
-let server;
-
-before(async () => {
-  assert.ok(existsSync(path.join(dir, 'kerbloom.html')), `${dir}/kerbloom.html is missing: make test-web builds it`);
-  server = await serve(dir);
-});
-
-after(async () => {
-  await server?.stop();
-});
-
-// Each test in a browser of its own: a fresh profile, so nothing saved by another test is seen.
-async function withBrowser(fn) {
-  const browser = await launch();
-  try {
-    await fn(browser.context);
-  } finally {
-    await browser.close();
-  }
-}
+const shots = shotsDir;
+const server = siteServer();
 
 test('the page loads with no console error and the splash routes to the main menu', async () => {
   await withBrowser(async (context) => {

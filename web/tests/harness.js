@@ -1,9 +1,10 @@
 // What every browser test needs: the system's Chromium, a loopback server for a build folder, and
 // a page whose console lines (the program's debug log) can be waited for.
 import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -59,6 +60,38 @@ export function serve(dir) {
 
 // The phones of the touch tests: a landscape one as Chromium's mobile emulation gives it, and the
 // same phone held upright.
+// Where the tests find the browser build and put their screenshots.
+export const webBuild = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
+export const siteDir = path.join(webBuild, 'site');
+export const shotsDir = path.resolve(repoRoot, process.env.KB_WEB_SHOTS || path.join(webBuild, 'screenshots'));
+
+// The site served for the tests of the calling file, from its `before` to its `after`:
+// `server.url(p)` once the tests run.
+export function siteServer() {
+  const handle = { server: null, url: (p) => handle.server.url(p) };
+  before(async () => {
+    if (!existsSync(path.join(siteDir, 'kerbloom.html'))) {
+      throw new Error(`${siteDir}/kerbloom.html is missing: make test-web builds it`);
+    }
+    handle.server = await serve(siteDir);
+  });
+  after(async () => {
+    await handle.server?.stop();
+  });
+  return handle;
+}
+
+// `fn(context)` in a browser of its own (a fresh profile: nothing another test saved is seen),
+// as `device` (a phone, say) when given.
+export async function withBrowser(fn, device = {}) {
+  const browser = await launch(device);
+  try {
+    await fn(browser.context);
+  } finally {
+    await browser.close();
+  }
+}
+
 export const phone = { viewport: { width: 915, height: 412 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
 export const uprightPhone = { ...phone, viewport: { width: 412, height: 915 } };
 

@@ -6,31 +6,12 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launch, repoRoot, serve } from './harness.js';
+import { test } from 'node:test';
+import { repoRoot, serve, siteDir, siteServer, withBrowser } from './harness.js';
 import { click, look, openGame, player, until, waitScene } from './gamepage.js';
 
-const build = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
-const dir = path.join(build, 'site');
-let server;
-
-before(async () => {
-  assert.ok(existsSync(path.join(dir, 'kerbloom.html')), `${dir}/kerbloom.html is missing: make test-web builds it`);
-  server = await serve(dir);
-});
-
-after(async () => {
-  await server?.stop();
-});
-
-async function withBrowser(fn) {
-  const browser = await launch();
-  try {
-    await fn(browser.context);
-  } finally {
-    await browser.close();
-  }
-}
+const dir = siteDir;
+const server = siteServer();
 
 // The service worker has taken the page over and its cache holds every file it lists.
 async function offlineReady(page) {

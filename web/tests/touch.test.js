@@ -4,34 +4,15 @@
 // the first tap asking for the whole screen, the canvas at the screen's pixels within the cap,
 // and the turn-your-phone screen.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { launch, phone, repoRoot, serve, uprightPhone } from './harness.js';
+import { test } from 'node:test';
+import { phone, shotsDir, siteServer, uprightPhone, withBrowser } from './harness.js';
 import { Fingers, controlScheme, look, openGame, player, scene, tap, touchControls, until, waitScene } from './gamepage.js';
 
-const build = path.resolve(repoRoot, process.env.KB_WEB_BUILD || 'build-web');
-const dir = path.join(build, 'site');
-const shots = path.resolve(repoRoot, process.env.KB_WEB_SHOTS || path.join(build, 'screenshots'));
-let server;
-
-before(async () => {
-  assert.ok(existsSync(path.join(dir, 'kerbloom.html')), `${dir}/kerbloom.html is missing: make test-web builds it`);
-  server = await serve(dir);
-});
-
-after(async () => {
-  await server?.stop();
-});
-
-async function withPhone(device, fn) {
-  const browser = await launch(device);
-  try {
-    await fn(browser.context);
-  } finally {
-    await browser.close();
-  }
-}
+const shots = shotsDir;
+const server = siteServer();
+const withPhone = (device, fn) => withBrowser(fn, device);
 
 async function shot(page, name) {
   mkdirSync(shots, { recursive: true });
