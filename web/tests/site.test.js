@@ -7,7 +7,7 @@ import { cpSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, sta
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { repoRoot, serve, siteDir, siteServer, withBrowser } from './harness.js';
+import { repoRoot, serve, siteDir, siteServer, webBuild, withBrowser } from './harness.js';
 import { click, look, openGame, player, until, waitScene } from './gamepage.js';
 
 const dir = siteDir;
@@ -157,7 +157,7 @@ test('the page\'s fonts keep every character of the content and of the game\'s s
     'add their ranges to web/font-ranges.txt');
   // And the cut fonts the page preloads are much smaller than the whole ones.
   for (const font of ['DejaVuSans.ttf', 'DejaVuSans-Bold.ttf']) {
-    const cut = statSync(path.join(build, 'web', 'fonts', font)).size;
+    const cut = statSync(path.join(webBuild, 'web', 'fonts', font)).size;
     const whole = statSync(path.join('/usr/share/fonts/truetype/dejavu', font)).size;
     assert.ok(cut < whole / 10, `${font} is cut to ${cut} bytes of ${whole}`);
   }
