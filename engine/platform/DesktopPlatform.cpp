@@ -731,29 +731,37 @@ bool DesktopPlatform::runFrame(Engine& engine) {
         // not made up when it does.
         I.pacer.reset();
         I.checkStart = -1;
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+        I.lastCallback = -1; // the time away is not one long frame
+#else
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50)) I.handle(e);
 #endif
         I.pollEvents();
         return !engine.quitRequested();
     }
+    float step = kFrameSeconds;
 #ifdef __EMSCRIPTEN__
     // From one frame callback to the next: in the page that is what the device's drawing allows.
+    // The browser calls back at the screen's rate (120 a second on some phones) or slower on a
+    // slow device, and nothing in a page can hold it at 60: game time follows the clock there, a
+    // frame at most maxFrameSeconds, or a phone at 120 Hz would play at twice the speed.
     const double callback = I.now();
-    I.adjustQuality(I.lastCallback < 0 ? 0.0 : callback - I.lastCallback);
+    const double since = I.lastCallback < 0 ? 0.0 : callback - I.lastCallback;
+    I.adjustQuality(since);
     I.lastCallback = callback;
+    if (since > 0) step = std::min(static_cast<float>(since), engine.config().maxFrameSeconds);
 #endif
     if (I.holding) {
         // Held: no game time passes, but what holds the game goes on, and is seen, at the same rate.
-        if (I.options.whileHeld) I.options.whileHeld(kFrameSeconds);
+        if (I.options.whileHeld) I.options.whileHeld(step);
         I.renderFrame();
         SDL_GL_SwapWindow(I.window);
         I.endTurn();
         return !engine.quitRequested();
     }
-    // Every frame is the same 1/60 s of game time, however long it took.
-    engine.step(kFrameSeconds);
+    // Every frame is the same 1/60 s of game time, however long it took (in a window).
+    engine.step(step);
     ++I.stepped;
     if (I.options.screenshotFrame > 0 && I.stepped == I.options.screenshotFrame && !I.options.screenshotPath.empty()) {
         if (saveScreenshot(I.options.screenshotPath)) log("screenshot: " + I.options.screenshotPath);
