@@ -5,7 +5,7 @@
 // frame the game draws (its UI is textured quads) pays it once.
 #define GL_GLES_PROTOTYPES 0
 #include <GLES3/gl3.h>
-#include <SDL.h>
+#include "BareContext.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -22,26 +22,8 @@ const char* kFragment = "#version 300 es\nprecision mediump float;\nout vec4 col
 } // namespace
 
 int main(int, char**) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "bare shader window: no video: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow("bare shader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context) {
-        std::fprintf(stderr, "bare shader window: no GLES 3 context: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetSwapInterval(0);
+    BareContext bare;
+    if (!openBareContext("bare shader window", bare)) return 1;
     auto createShader = load<PFNGLCREATESHADERPROC>("glCreateShader");
     auto shaderSource = load<PFNGLSHADERSOURCEPROC>("glShaderSource");
     auto compileShader = load<PFNGLCOMPILESHADERPROC>("glCompileShader");
@@ -83,9 +65,7 @@ int main(int, char**) {
     clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     useProgram(program);
     drawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    SDL_GL_SwapWindow(window);
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    SDL_GL_SwapWindow(bare.window);
+    closeBareContext(bare);
     return 0;
 }
