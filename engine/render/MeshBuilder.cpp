@@ -89,15 +89,22 @@ void MeshBuilder::extrudeX(const std::vector<Vec2>& zy, float hwLow, float hwHig
     }
 }
 
+namespace {
+// A point `along` the axis through `c` and (s, t) across it, the two others in turn (x: y, z; y: x, z;
+// z: x, y).
+Vec3 onAxis(Vec3 c, char axis, float along, float s, float t) {
+    switch (axis) {
+    case 'x': return {c.x + along, c.y + s, c.z + t};
+    case 'z': return {c.x + s, c.y + t, c.z + along};
+    default: return {c.x + s, c.y + along, c.z + t};
+    }
+}
+Vec3 axisDirection(char axis) { return axis == 'x' ? Vec3{1, 0, 0} : (axis == 'z' ? Vec3{0, 0, 1} : Vec3{0, 1, 0}); }
+} // namespace
+
 void MeshBuilder::cylinder(Vec3 c, char axis, float r0, float r1, float half, int segs, bool caps) {
-    auto place = [&](float along, float s, float t) -> Vec3 {
-        switch (axis) {
-        case 'x': return {c.x + along, c.y + s, c.z + t};
-        case 'z': return {c.x + s, c.y + t, c.z + along};
-        default: return {c.x + s, c.y + along, c.z + t};
-        }
-    };
-    Vec3 axisDir = axis == 'x' ? Vec3{1, 0, 0} : (axis == 'z' ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+    auto place = [&](float along, float s, float t) { return onAxis(c, axis, along, s, t); };
+    Vec3 axisDir = axisDirection(axis);
     const float step = 2.0f * 3.14159265f / static_cast<float>(segs);
     for (int i = 0; i < segs; ++i) {
         float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
@@ -150,14 +157,8 @@ void MeshBuilder::arcWall(Vec3 c, float radius, float y0, float y1, float a0, fl
 }
 
 void MeshBuilder::ring(Vec3 c, char axis, float rIn, float rOut, float half, int segs) {
-    auto place = [&](float along, float s, float t) -> Vec3 {
-        switch (axis) {
-        case 'x': return {c.x + along, c.y + s, c.z + t};
-        case 'z': return {c.x + s, c.y + t, c.z + along};
-        default: return {c.x + s, c.y + along, c.z + t};
-        }
-    };
-    Vec3 axisDir = axis == 'x' ? Vec3{1, 0, 0} : (axis == 'z' ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+    auto place = [&](float along, float s, float t) { return onAxis(c, axis, along, s, t); };
+    Vec3 axisDir = axisDirection(axis);
     const float step = 2.0f * 3.14159265f / static_cast<float>(segs);
     for (int i = 0; i < segs; ++i) {
         float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
