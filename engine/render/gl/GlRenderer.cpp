@@ -342,12 +342,7 @@ bool GlRenderer::Impl::ensureMirrorTarget(int w, int h) {
         api.GenTextures(1, &mirrorTex);
         api.GenRenderbuffers(1, &mirrorDepth);
     }
-    api.BindTexture(GL_TEXTURE_2D, mirrorTex);
-    api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::allocateRgbaTarget(api, mirrorTex, w, h);
     api.BindRenderbuffer(GL_RENDERBUFFER, mirrorDepth);
     api.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     api.BindFramebuffer(GL_FRAMEBUFFER, mirrorFbo);

@@ -4,6 +4,15 @@
 
 namespace kb::gl {
 
+void allocateRgbaTarget(Api& api, GLuint tex, int w, int h) {
+    api.BindTexture(GL_TEXTURE_2D, tex);
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 void TextureCache::init(Api& api) { m_api = &api; }
 
 GLuint TextureCache::get(const Texture& tex) {

@@ -9,6 +9,10 @@
 
 namespace kb::gl {
 
+// Gives `tex` (bound to GL_TEXTURE_2D on return) w x h RGBA8 storage with nothing in it, filtered
+// linearly and clamped at its edges: what every target drawn into and sampled back is made as.
+void allocateRgbaTarget(Api& api, GLuint tex, int w, int h);
+
 class TextureCache {
 public:
     void init(Api& api);

@@ -70,12 +70,7 @@ bool Ui::init(Engine& engine, Api& api, TextureCache& textures, std::string& err
     gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, mode)));
     gl.BindVertexArray(0);
     gl.GenTextures(1, &m_atlas);
-    gl.BindTexture(GL_TEXTURE_2D, m_atlas);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, m_atlasSize, m_atlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    allocateRgbaTarget(gl, m_atlas, m_atlasSize, m_atlasSize);
     resetAtlas();
     return true;
 }
@@ -130,12 +125,7 @@ bool Ui::growAtlas() {
     const int size = m_atlasSize * 2;
     GLuint bigger = 0, fbo = 0;
     gl.GenTextures(1, &bigger);
-    gl.BindTexture(GL_TEXTURE_2D, bigger);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    allocateRgbaTarget(gl, bigger, size, size);
     // What is there already keeps its place: the old atlas is read through a framebuffer.
     GLint drawn = 0;
     gl.GetIntegerv(GL_FRAMEBUFFER_BINDING, &drawn);
