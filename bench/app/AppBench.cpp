@@ -5,6 +5,8 @@
 // due: the network's clock handed to the worker thread and waited for, the push inbox looked at,
 // the main-thread queue drained) and with a frame of an empty engine. The ratios come from one run.
 #include "app/AttractMode.h"
+#include "bench/AttractOptions.h"
+#include "bench/BenchDir.h"
 #include "app/GameSetup.h"
 #include "app/Options.h"
 #include "engine/core/Engine.h"
@@ -18,8 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,26 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t0, Clock::time_point t1) { return std::chrono::duration<double>(t1 - t0).count(); }
 
-struct ScratchData {
-    std::string path;
-    ScratchData() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kerbloom-bench-XXXXXX").string();
-        path = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    }
-    ~ScratchData() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 void BM_AttractModeFrame(benchmark::State& state) {
-    ScratchData data;
-    app::Options o;
-    o.headless = true;
-    o.autopilot = true;
-    o.dataDir = data.path;
-    o.contentDir = KB_BENCH_CONTENT_DIR;
-    o.ads = "watch";
+    bench::BenchDir data;
+    app::Options o = bench::attractOptions(data.path(), "watch");
     std::string error;
     // The game writes its log; nobody reads it here.
     int sink = addLogSink([](std::string_view) {});

@@ -7,6 +7,7 @@
 #include "app/AttractMode.h"
 #include "app/GameSetup.h"
 #include "app/Options.h"
+#include "bench/AttractOptions.h"
 #include "bench/BenchDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -36,12 +37,7 @@ public:
 
 void BM_AttractFrames(benchmark::State& state) {
     bench::BenchDir data;
-    app::Options o;
-    o.headless = true;
-    o.autopilot = true;
-    o.dataDir = data.path();
-    o.contentDir = KB_BENCH_CONTENT_DIR;
-    o.ads = "none";
+    app::Options o = bench::attractOptions(data.path(), "none");
     std::string error;
     int sink = addLogSink([](std::string_view) {});
     std::unique_ptr<Engine> game = app::makeHeadlessGame(o, error);
