@@ -3,15 +3,13 @@
 // callback thread; or, in a build without threads (the browser page, which any static host must
 // be able to serve), on the main loop: the work then runs inside each frame's SDK pump, in the
 // order it was posted, and reaches the game through the same main-thread queue.
+#include "engine/core/Parallel.h"
+
 namespace kb::sdk {
 
 enum class WorkerMode { OwnThread, MainLoop };
 
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-inline constexpr WorkerMode kDefaultWorkerMode = WorkerMode::MainLoop;
-#else
-inline constexpr WorkerMode kDefaultWorkerMode = WorkerMode::OwnThread;
-#endif
+inline constexpr WorkerMode kDefaultWorkerMode = threadsAvailable() ? WorkerMode::OwnThread : WorkerMode::MainLoop;
 
 const char* workerModeName(WorkerMode mode);
 

@@ -7,14 +7,6 @@
 
 namespace kb {
 
-bool threadsAvailable() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return false;
-#else
-    return true;
-#endif
-}
-
 void parallelFor(int count, const std::function<void(int)>& fn, int maxHelpers) {
     if (count <= 0) return;
     int helpers = 0;

@@ -6,7 +6,13 @@
 namespace kb {
 
 // True where the build can start threads (not the single-threaded browser page).
-bool threadsAvailable();
+constexpr bool threadsAvailable() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;
+#else
+    return true;
+#endif
+}
 
 // Runs fn(i) for every i in [0, count) and returns when all have run: on the calling thread and
 // up to `maxHelpers` more (0: one fewer than the cores, seven at most), each taking the next i in

@@ -23,6 +23,8 @@
 //               clock anyway (a window).
 #include "PlanWork.h"
 
+#include "engine/core/Parallel.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,11 +38,7 @@ enum class PlanDelivery { OnSchedule, WhenReady };
 // Where jobs run: on the worker's own thread, or in the frame's first poll (no threads to start).
 enum class PlanRuns { OwnThread, InPoll };
 
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-inline constexpr PlanRuns kDefaultPlanRuns = PlanRuns::InPoll;
-#else
-inline constexpr PlanRuns kDefaultPlanRuns = PlanRuns::OwnThread;
-#endif
+inline constexpr PlanRuns kDefaultPlanRuns = threadsAvailable() ? PlanRuns::OwnThread : PlanRuns::InPoll;
 
 struct PlanSchedule {
     // As unitsPerFrame: every plan is handed over at the first poll, which waits for all of it.
