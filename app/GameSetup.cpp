@@ -68,6 +68,8 @@ std::unique_ptr<Engine> makeHeadlessGame(const Options& options, std::string& er
     if (options.headless) Download::defaults(*engine).offline = true;
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     engine->setPrefs(openPrefStore(dataDir));
+    // A save flushes to the disk: beside the frames, never inside one.
+    engine->setSavesInBackground(true);
     sdk::SdkConfig sdkConfig;
     sdkConfig.dataDir = dataDir;
     sdkConfig.headless = options.headless;

@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "BackgroundSave.h"
 #include "Log.h"
 #include "SceneFile.h"
 
@@ -39,6 +40,7 @@ Engine::~Engine() {
     m_roots.clear();
     for (auto& r : all) destroyTree(*r);
     all.clear();
+    m_saver.reset();
     if (m_prefs) m_prefs->save();
     m_systems.clear();
     // Newest first: a later module's state may refer to an earlier one's.
@@ -57,7 +59,17 @@ void Engine::makeCurrent() {
 void Engine::addSystem(std::unique_ptr<EngineSystem> system) { m_systems.push_back(std::move(system)); }
 
 PrefStore& Engine::prefs() { return *m_prefs; }
-void Engine::setPrefs(std::unique_ptr<PrefStore> store) { m_prefs = std::move(store); }
+void Engine::setPrefs(std::unique_ptr<PrefStore> store) {
+    const bool background = m_saver != nullptr;
+    m_saver.reset();
+    m_prefs = std::move(store);
+    setSavesInBackground(background);
+}
+
+void Engine::setSavesInBackground(bool on) {
+    if (!on) m_saver.reset();
+    else if (!m_saver && m_prefs) m_saver = std::make_unique<BackgroundSave>(*m_prefs);
+}
 
 // ---- the frame -------------------------------------------------------------------------------------
 
@@ -177,7 +189,9 @@ void Engine::endOfFrame() {
     if (!m_asyncLoads.empty() && m_asyncLoads.front().askedFrame < m_frame) {
         PendingLoad load = std::move(m_asyncLoads.front());
         m_asyncLoads.pop_front();
-        replaceScene(load.name, load.doc);
+        // Read and parsed with the rest of the load: a large scene's parse (a millisecond for the
+        // level grid) would otherwise land in the frame of the click that asked for it.
+        if (auto doc = readJsonFile(scenePath(load.name))) replaceScene(load.name, *doc);
     }
     if (m_componentsDirty) {
         // Compact the update list, keeping creation order.
@@ -191,7 +205,8 @@ void Engine::endOfFrame() {
         m_componentsDirty = false;
     }
     for (auto& s : m_systems) s->endFrame();
-    if (m_prefs && m_prefs->dirty()) m_prefs->save();
+    if (m_saver) m_saver->endOfFrame();
+    else if (m_prefs && m_prefs->dirty()) m_prefs->save();
 }
 
 // ---- objects -----------------------------------------------------------------------------------------
@@ -458,9 +473,12 @@ void Engine::loadScene(const std::string& name) {
 }
 
 void Engine::loadSceneAsync(const std::string& name) {
-    auto doc = readScene(name);
-    if (!doc) return;
-    m_asyncLoads.push_back({name, std::move(*doc), m_frame});
+    // A scene that is not there is said at once; the file is read when the load happens.
+    if (!sceneExists(name)) {
+        readScene(name);
+        return;
+    }
+    m_asyncLoads.push_back({name, m_frame});
 }
 
 bool Engine::replaceScene(const std::string& name, const nlohmann::json& doc) {

@@ -17,6 +17,7 @@
 namespace kb {
 
 class PrefStore;
+class BackgroundSave;
 
 // A backend or service that takes part in the frame. Every hook has a no-op default.
 class EngineSystem {
@@ -171,6 +172,11 @@ public:
     }
     PrefStore& prefs();
     void setPrefs(std::unique_ptr<PrefStore> store);
+    // The store is saved at the end of every frame that changed it: in that frame (the default,
+    // what tests read back at once), or, when on, on a thread beside the frames (BackgroundSave.h).
+    // Either way every change is on disk when the engine ends.
+    void setSavesInBackground(bool on);
+    const BackgroundSave* backgroundSave() const { return m_saver.get(); }
 
     // For engine internals: the update list.
     void registerComponent(Component& c);
@@ -200,7 +206,6 @@ private:
     };
     struct PendingLoad {
         std::string name;
-        nlohmann::json doc;
         int64_t askedFrame;
     };
 
@@ -232,6 +237,7 @@ private:
     std::deque<PendingLoad> m_asyncLoads;
     std::vector<std::unique_ptr<EngineSystem>> m_systems;
     std::unique_ptr<PrefStore> m_prefs;
+    std::unique_ptr<BackgroundSave> m_saver; // after m_prefs: it goes first
     SceneLoadTiming m_lastLoad;
     uint64_t m_activity = 1;      // counts activityChanged()
     uint64_t m_startsLookedAt = 0; // m_activity when the start pass last looked at every waiting component

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace kb {
 namespace {
@@ -16,7 +17,23 @@ Sinks& sinks() {
 }
 } // namespace
 
+namespace {
+thread_local HeldLines* t_held = nullptr;
+} // namespace
+
+HeldLines::HeldLines() : m_outer(t_held) { t_held = this; }
+HeldLines::~HeldLines() { t_held = m_outer; }
+std::vector<std::string> HeldLines::take() { return std::exchange(m_lines, {}); }
+
+void writeLines(const std::vector<std::string>& lines) {
+    for (const auto& l : lines) log(l);
+}
+
 void log(std::string_view line) {
+    if (t_held) {
+        t_held->m_lines.emplace_back(line);
+        return;
+    }
     auto& s = sinks();
     std::lock_guard lock(s.mutex);
     for (auto& [id, fn] : s.sinks) fn(line);

@@ -29,6 +29,25 @@ using LogSinkFn = std::function<void(std::string_view)>;
 int addLogSink(LogSinkFn sink);
 void removeLogSink(int id);
 
+// While it lives, the lines its thread writes are kept instead of written; release() writes them.
+// For work done on a worker thread whose lines belong at a fixed point of the main thread's frame,
+// where they would have come had the work run there.
+class HeldLines {
+public:
+    HeldLines();
+    ~HeldLines();
+    HeldLines(const HeldLines&) = delete;
+    HeldLines& operator=(const HeldLines&) = delete;
+    // Takes the lines out; they are written when the caller calls writeLines() with them.
+    std::vector<std::string> take();
+
+private:
+    HeldLines* m_outer;
+    std::vector<std::string> m_lines;
+    friend void log(std::string_view line);
+};
+void writeLines(const std::vector<std::string>& lines);
+
 // Collects every line written while it lives.
 class LogCapture {
 public:

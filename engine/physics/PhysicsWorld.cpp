@@ -38,8 +38,21 @@ void setGravityFlag(btRigidBody& body, bool useGravity) {
 
 } // namespace
 
+namespace {
+// Bullet's default pools hold 4,096 contact manifolds and as many collision algorithms: about
+// 4 MB, every element written as the free list is built, in the first physics step of each scene
+// (its world is new). A level's moving car touches a few dozen things at most; past the pool
+// Bullet allocates from the heap, so a small pool changes nothing but the cost.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+} // namespace
+
 struct PhysicsWorld::Bullet {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -13,6 +13,7 @@
 // always a write.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,6 +57,36 @@ public:
         m_changed.clear();
         m_dirty = false;
         return true;
+    }
+
+    // The same save in three steps, for a caller that leaves the slow middle one (the file, its
+    // flushes, the merge with other processes) to another thread. handOver() and takeBack() run
+    // on the store's own thread, write() on any one thread while nothing else saves this store.
+    // Between them the store reads and writes as usual; what changes meanwhile goes in the next
+    // save, and takeBack() keeps it over what the backend gave back.
+    struct Handover {
+        PrefValues values;
+        PrefKeys changed;
+        PrefValues stored;
+        bool saved = false;
+    };
+    std::optional<Handover> handOver() {
+        if (!m_dirty) return std::nullopt;
+        Handover h{m_values, std::move(m_changed), {}, false};
+        m_changed.clear();
+        m_dirty = false;
+        return h;
+    }
+    void write(Handover& h) { h.saved = persist(h.values, h.changed, h.stored); }
+    void takeBack(Handover&& h) {
+        if (!h.saved) {
+            // Still unsaved: those keys go again with the next save.
+            m_changed.merge(h.changed);
+            m_dirty = true;
+            return;
+        }
+        for (const auto& key : m_changed) h.stored[key] = m_values.find(key)->second;
+        m_values = std::move(h.stored);
     }
 
 protected:
