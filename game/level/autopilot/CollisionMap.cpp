@@ -62,24 +62,33 @@ CollisionMap::CollisionMap(const CourseLayout& course, float resolution, PlanWor
     m_originZ = m_minZ - 1.0f;
     m_nx = static_cast<int>(std::ceil((m_maxX - m_minX + 2.0f) / m_res));
     m_nz = static_cast<int>(std::ceil((m_maxZ - m_minZ + 2.0f) / m_res));
-    std::vector<int32_t> grid(static_cast<size_t>(m_nx) * static_cast<size_t>(m_nz), kOpen);
+    // Both rasters are megabytes: their pages are first written row by row in metered passes, so
+    // the cost of mapping them is spread over the passes rather than paid in one go before them.
+    std::vector<int32_t> grid;
+    grid.reserve(static_cast<size_t>(m_nx) * static_cast<size_t>(m_nz));
     markSolid(grid, work);
-    m_distance.assign(grid.size(), 0.0f);
+    m_distance.reserve(grid.size());
     // Cancelled half-way, the map stays safe to ask: everything is solid.
-    if (distances(grid, work)) {
+    if (!distances(grid, work)) {
+        m_distance.assign(grid.size(), 0.0f);
+    } else {
         // Most cells are a few metres from a wall at most: their roots come from a table.
         auto metres = [&](int32_t cells2) { return static_cast<float>(std::sqrt(static_cast<double>(cells2))) * m_res; };
         std::vector<float> table(4096);
         for (size_t n = 0; n < table.size(); ++n) table[n] = metres(static_cast<int32_t>(n));
-        for (size_t i = 0; i < grid.size(); ++i)
-            m_distance[i] = static_cast<size_t>(grid[i]) < table.size() ? table[static_cast<size_t>(grid[i])] : metres(grid[i]);
+        WorkMeter meter(work, work::kMapCells);
+        const size_t row = static_cast<size_t>(m_nx);
+        for (size_t start = 0; start < grid.size(); start += row) {
+            for (size_t i = start; i < start + row; ++i)
+                m_distance.push_back(static_cast<size_t>(grid[i]) < table.size() ? table[static_cast<size_t>(grid[i])] : metres(grid[i]));
+            meter.step(m_nx);
+        }
     }
-    addWork(work, static_cast<int64_t>(grid.size()) / work::kMapCells);
     bucketBoxes();
 }
 
-// Solid cells (kSolid; the rest stay kOpen): outside the outline, and every cell any part of a box
-// covers.
+// The raster, row by row, into the empty `grid`: solid cells (kSolid; the rest kOpen) outside the
+// outline, and every cell any part of a box covers.
 void CollisionMap::markSolid(std::vector<int32_t>& grid, PlanWork* work) const {
     auto cell = [&](int ix, int iz) -> int32_t& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
     // A cell is outside when its column or its row is.
@@ -88,15 +97,16 @@ void CollisionMap::markSolid(std::vector<int32_t>& grid, PlanWork* work) const {
         float x0 = m_originX + static_cast<float>(ix) * m_res;
         columnOut[static_cast<size_t>(ix)] = x0 < m_minX || x0 + m_res > m_maxX;
     }
+    WorkMeter outside(work, 4 * work::kMapCells);
     for (int iz = 0; iz < m_nz; ++iz) {
         float z0 = m_originZ + static_cast<float>(iz) * m_res;
         const bool rowOut = z0 < m_minZ || z0 + m_res > m_maxZ;
-        for (int ix = 0; ix < m_nx; ++ix)
-            if (rowOut || columnOut[static_cast<size_t>(ix)]) cell(ix, iz) = kSolid;
+        for (int ix = 0; ix < m_nx; ++ix) grid.push_back(rowOut || columnOut[static_cast<size_t>(ix)] ? kSolid : kOpen);
+        outside.step(m_nx);
     }
-    addWork(work, static_cast<int64_t>(grid.size()) / (4 * work::kMapCells));
     // A cell is solid when any of it is in a box: its centre is within half a diagonal of the box.
     const float halfDiagonal = m_res * 0.7072f;
+    WorkMeter covered(work, work::kMapCells);
     for (const TurnedBox& t : m_turned) {
         const OrientedBox& b = t.box;
         int x0 = std::max(0, static_cast<int>(std::floor((b.x - b.extentX() - m_originX) / m_res)));
@@ -110,6 +120,7 @@ void CollisionMap::markSolid(std::vector<int32_t>& grid, PlanWork* work) const {
                 float along = dx * t.s + dz * t.c, across = dx * t.c - dz * t.s;
                 if (std::abs(along) <= b.halfLength + halfDiagonal && std::abs(across) <= b.halfWidth + halfDiagonal) cell(ix, iz) = kSolid;
             }
+        covered.step(static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) + 1);
     }
 }
 
@@ -120,13 +131,8 @@ void CollisionMap::markSolid(std::vector<int32_t>& grid, PlanWork* work) const {
 bool CollisionMap::distances(std::vector<int32_t>& grid, PlanWork* work) const {
     auto cell = [&](int ix, int iz) -> int32_t& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
     // A unit of work for every kMapCells cells of a pass, counted a row at a time.
-    int64_t counted = 0;
-    auto count = [&](int cells) {
-        counted += cells;
-        addWork(work, counted / work::kMapCells);
-        counted %= work::kMapCells;
-        return !cancelled(work);
-    };
+    WorkMeter meter(work, work::kMapCells);
+    auto count = [&](int cells) { return meter.step(cells); };
     // Row by row (the grid is stored by rows): first the distance to the nearest solid cell at or
     // below in the column, then the nearer of that and the one at or above, squared.
     std::vector<int> last(static_cast<size_t>(m_nx), -m_nz);
@@ -139,13 +145,15 @@ bool CollisionMap::distances(std::vector<int32_t>& grid, PlanWork* work) const {
         }
     }
     std::fill(last.begin(), last.end(), 2 * m_nz);
-    for (int iz = m_nz - 1; iz >= 0; --iz)
+    for (int iz = m_nz - 1; iz >= 0; --iz) {
+        if (!count(m_nx)) return false;
         for (int ix = 0; ix < m_nx; ++ix) {
             int& at = last[static_cast<size_t>(ix)];
             if (cell(ix, iz) == 0) at = iz;
             int gap = std::min(cell(ix, iz), at - iz);
             cell(ix, iz) = gap * gap;
         }
+    }
     std::vector<int32_t> f(static_cast<size_t>(m_nx)), d(static_cast<size_t>(m_nx));
     std::vector<Breakpoint> zs(static_cast<size_t>(m_nx) + 1);
     std::vector<int> v(static_cast<size_t>(m_nx));

@@ -13,13 +13,15 @@ GoalDistance::GoalDistance(const CollisionMap& map, float carHalfWidth, float re
     m_nx = static_cast<int>(std::ceil((map.maxX() - map.minX()) / m_res));
     m_nz = static_cast<int>(std::ceil((map.maxZ() - map.minZ()) / m_res));
     m_open.assign(static_cast<size_t>(m_nx * m_nz), 0);
-    for (int iz = 0; iz < m_nz; ++iz)
+    WorkMeter meter(work, work::kGuideScanCells);
+    for (int iz = 0; iz < m_nz; ++iz) {
         for (int ix = 0; ix < m_nx; ++ix) {
             float x = m_originX + (static_cast<float>(ix) + 0.5f) * m_res, z = m_originZ + (static_cast<float>(iz) + 0.5f) * m_res;
             m_open[static_cast<size_t>(iz * m_nx + ix)] = map.clearance(x, z) >= carHalfWidth * 0.9f;
         }
+        meter.step(m_nx);
+    }
     m_dist.assign(m_open.size(), kUnreachable);
-    addWork(work, static_cast<int64_t>(m_open.size()) / work::kGuideScanCells);
 }
 
 void GoalDistance::compute(const OrientedBox& goal, PlanWork* work) {
@@ -32,15 +34,17 @@ void GoalDistance::compute(const OrientedBox& goal, PlanWork* work) {
         m_dist[static_cast<size_t>(i)] = 0;
         open.push({0.0f, i});
     };
-    for (int iz = 0; iz < m_nz; ++iz)
+    WorkMeter meter(work, work::kGuideScanCells);
+    for (int iz = 0; iz < m_nz; ++iz) {
         for (int ix = 0; ix < m_nx; ++ix) {
             float x = m_originX + (static_cast<float>(ix) + 0.5f) * m_res, z = m_originZ + (static_cast<float>(iz) + 0.5f) * m_res;
             if (m_open[static_cast<size_t>(iz * m_nx + ix)] && goal.contains(x, z, m_res * 0.5f)) seed(ix, iz);
         }
+        meter.step(m_nx);
+    }
     if (open.empty())
         seed(static_cast<int>(std::floor((goal.x - m_originX) / m_res)), static_cast<int>(std::floor((goal.z - m_originZ) / m_res)));
     const float diag = m_res * std::sqrt(2.0f);
-    addWork(work, static_cast<int64_t>(m_dist.size()) / work::kGuideScanCells);
     int64_t settled = 0;
     while (!open.empty()) {
         auto [d, i] = open.top();

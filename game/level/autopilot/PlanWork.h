@@ -80,4 +80,26 @@ inline void addWork(PlanWork* work, int64_t units) {
 }
 inline bool cancelled(const PlanWork* work) { return work && work->cancelled(); }
 
+// The steps of a long pass (cells of a raster, say), handed on as units while the pass runs, `per`
+// steps a unit. A frame that waits for its share of the work then waits for a row or two, never
+// for a whole pass counted at its end.
+class WorkMeter {
+public:
+    WorkMeter(PlanWork* work, int64_t per) : m_work(work), m_per(per) {}
+    // False once the plan is cancelled.
+    bool step(int64_t steps) {
+        m_steps += steps;
+        if (m_steps >= m_per) {
+            addWork(m_work, m_steps / m_per);
+            m_steps %= m_per;
+        }
+        return !cancelled(m_work);
+    }
+
+private:
+    PlanWork* m_work;
+    int64_t m_per;
+    int64_t m_steps = 0;
+};
+
 } // namespace kb::game::autopilot
