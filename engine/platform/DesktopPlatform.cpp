@@ -157,6 +157,8 @@ struct DesktopPlatform::Impl {
     int displayRefresh() const;
     void choosePacing();
     void endTurn();
+    void openExtras();
+    bool extrasOpen = false;
 
     void pollEvents();
     void handle(const SDL_Event& e);
@@ -285,7 +287,23 @@ void DesktopPlatform::Impl::choosePacing() {
 
 // The wait for the next turn. Under vsync the swap has waited already; the loop checks that it did,
 // since some drivers and compositors take the swap interval and do not wait.
+// Gamepads and sensors are extras: a system without them still plays. They are looked for once the
+// first frame is on screen (scanning the devices takes milliseconds); a pad already plugged in is
+// opened then, and one plugged in later as it comes.
+void DesktopPlatform::Impl::openExtras() {
+    extrasOpen = true;
+    for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)})
+        if (SDL_InitSubSystem(extra) != 0) logWarning(std::string("no gamepads or sensors: ") + SDL_GetError());
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+            accel = SDL_SensorOpen(i);
+            if (accel) break;
+        }
+}
+
 void DesktopPlatform::Impl::endTurn() {
+    if (!extrasOpen) openExtras();
     if (pacing == Pacing::Loop) {
         pacer.wait();
         return;
@@ -610,9 +628,6 @@ bool DesktopPlatform::Impl::startVideo(std::string& error) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
     }
-    // Gamepads and sensors are extras: a system without them still plays.
-    for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)})
-        if (SDL_InitSubSystem(extra) != 0) logWarning(std::string("no gamepads or sensors: ") + SDL_GetError());
     // Once a window has been opened, SDL and the GL driver stay loaded until the process ends: a
     // second window (tests open many) starts faster, and the driver's memory stays reachable
     // instead of being reported as leaked by a leak checker after the driver was unloaded.
@@ -693,12 +708,6 @@ void DesktopPlatform::Impl::openDevices() {
         audio = SdlAudio::open(*engine, audioError);
         if (!audio) logWarning(audioError + "; playing without sound");
     }
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
-    for (int i = 0; i < SDL_NumSensors(); ++i)
-        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
-            accel = SDL_SensorOpen(i);
-            if (accel) break;
-        }
     setUrlHandler(*engine, [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
 }
 

@@ -69,9 +69,6 @@ bool Ui::init(Engine& engine, Api& api, TextureCache& textures, std::string& err
     gl.EnableVertexAttribArray(3);
     gl.VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, mode)));
     gl.BindVertexArray(0);
-    gl.GenTextures(1, &m_atlas);
-    allocateRgbaTarget(gl, m_atlas, m_atlasSize, m_atlasSize);
-    resetAtlas();
     return true;
 }
 
@@ -210,6 +207,15 @@ void Ui::begin(int w, int h, double t) {
     m_width = w;
     m_height = h;
     m_time = t;
+    if (!m_atlas) {
+        // Made at the first frame, at the size that frame's screen needs: a splash at 1280 x 720
+        // fills more than 512 x 512, and growing the atlas in the middle of the first frame draws
+        // what is queued, copies it over and holds both textures at once.
+        m_atlasSize = static_cast<int64_t>(w) * h > int64_t{640} * 480 ? 2 * kFirstAtlasSize : kFirstAtlasSize;
+        m_api->GenTextures(1, &m_atlas);
+        allocateRgbaTarget(*m_api, m_atlas, m_atlasSize, m_atlasSize);
+        resetAtlas();
+    }
     m_vertices.clear();
     m_drawCalls = 0;
     m_quadCount = 0;

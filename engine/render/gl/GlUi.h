@@ -70,7 +70,7 @@ private:
     TextureCache* m_textures = nullptr;
     Program m_program;
     GLuint m_vao = 0, m_vbo = 0, m_atlas = 0;
-    // The atlas starts small (a splash needs a few hundred kilobytes of it) and doubles, its
+    // The atlas starts small (twice that on a screen larger than 640 x 480) and doubles, its
     // contents kept, whenever it is full, up to kAtlasSize; full at that size, it starts afresh.
     static constexpr int kFirstAtlasSize = 512;
     static constexpr int kAtlasSize = 2048;
