@@ -159,6 +159,7 @@ struct DesktopPlatform::Impl {
     void endTurn();
     void openExtras();
     bool extrasOpen = false;
+    bool shownOnce = false;
 
     void pollEvents();
     void handle(const SDL_Event& e);
@@ -287,9 +288,9 @@ void DesktopPlatform::Impl::choosePacing() {
 
 // The wait for the next turn. Under vsync the swap has waited already; the loop checks that it did,
 // since some drivers and compositors take the swap interval and do not wait.
-// Gamepads and sensors are extras: a system without them still plays. They are looked for once the
-// first frame is on screen (scanning the devices takes milliseconds); a pad already plugged in is
-// opened then, and one plugged in later as it comes.
+// Gamepads and sensors are extras: a system without them still plays. They are looked for at the
+// start of the second frame, once the first is on screen (scanning the devices takes milliseconds);
+// a pad already plugged in is opened then, and one plugged in later as it comes.
 void DesktopPlatform::Impl::openExtras() {
     extrasOpen = true;
     for (Uint32 extra : {static_cast<Uint32>(SDL_INIT_GAMECONTROLLER), static_cast<Uint32>(SDL_INIT_SENSOR)})
@@ -303,7 +304,7 @@ void DesktopPlatform::Impl::openExtras() {
 }
 
 void DesktopPlatform::Impl::endTurn() {
-    if (!extrasOpen) openExtras();
+    shownOnce = true;
     if (pacing == Pacing::Loop) {
         pacer.wait();
         return;
@@ -731,6 +732,7 @@ bool DesktopPlatform::runFrame(Engine& engine) {
 #ifdef __EMSCRIPTEN__
     I.pageFrame();
 #endif
+    if (I.shownOnce && !I.extrasOpen) I.openExtras();
     // Events first: a frame in which the window went away is not stepped at all.
     I.pollEvents();
     if (engine.quitRequested()) return false;

@@ -2,6 +2,13 @@
 
 namespace kb::art {
 
+namespace {
+std::atomic<bool> g_skipFarTiles{true};
+} // namespace
+
+void Painter::setSkipsFarTiles(bool on) { g_skipFarTiles.store(on, std::memory_order_relaxed); }
+bool Painter::skipsFarTiles() { return g_skipFarTiles.load(std::memory_order_relaxed); }
+
 ArtImage Painter::finish() const {
     ArtImage img;
     img.width = m_w;

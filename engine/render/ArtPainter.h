@@ -6,6 +6,8 @@
 #include "ArtShapes.h"
 #include "SpriteArt.h"
 
+#include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace kb::art {
@@ -38,11 +40,11 @@ public:
     float frameSize() const { return m_s; }
 
     template <class Sdf> void fill(Sdf sdf, RGBA c) {
-        each([&](V p, float& r, float& g, float& b, float& a) { over(r, g, b, a, c, coverage(sdf(p))); });
+        eachNear(sdf, 0.5f, [&](V p, float& r, float& g, float& b, float& a) { over(r, g, b, a, c, coverage(sdf(p))); });
     }
     // A vertical gradient from `top` at y0 to `bottom` at y1 (frame units).
     template <class Sdf> void fillGradient(Sdf sdf, RGBA top, RGBA bottom, float y0, float y1) {
-        each([&](V p, float& r, float& g, float& b, float& a) {
+        eachNear(sdf, 0.5f, [&](V p, float& r, float& g, float& b, float& a) {
             float t = y1 > y0 ? std::clamp((p.y - y0) / (y1 - y0), 0.0f, 1.0f) : 0.0f;
             RGBA c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t,
                    top.a + (bottom.a - top.a) * t};
@@ -53,13 +55,14 @@ public:
         fillGradient(sdf, top, bottom, y0, y1);
     }
     template <class Sdf, class Shade> void fillShaded(Sdf sdf, Shade shade) {
-        each([&](V p, float& r, float& g, float& b, float& a) { over(r, g, b, a, shade(p), coverage(sdf(p))); });
+        eachNear(sdf, 0.5f, [&](V p, float& r, float& g, float& b, float& a) { over(r, g, b, a, shade(p), coverage(sdf(p))); });
     }
     // A soft dark shadow of the shape, `blurPx` wide and moved `dropPx` down; draw it before the shape.
     template <class Sdf> void dropShadow(Sdf sdf, float alpha, float blurPx, float dropPx) {
         float blur = std::max(blurPx, 0.5f);
-        each([&](V p, float& r, float& g, float& b, float& a) {
-            float d = sdf(V{p.x, p.y - dropPx / m_s}) * m_s;
+        auto moved = [&](V p) { return sdf(V{p.x, p.y - dropPx / m_s}); };
+        eachNear(moved, blur, [&](V p, float& r, float& g, float& b, float& a) {
+            float d = moved(p) * m_s;
             float t = 1.0f - smooth(-blur, blur, d);
             over(r, g, b, a, RGBA{0, 0, 0, alpha}, t);
         });
@@ -70,13 +73,18 @@ public:
     // A glow of colour `c` fading out over `widthUnits` outside the shape.
     template <class Sdf> void glowUnits(Sdf sdf, RGBA c, float widthUnits) {
         float w = std::max(widthUnits * m_s, 0.5f);
-        each([&](V p, float& r, float& g, float& b, float& a) {
+        eachNear(sdf, w, [&](V p, float& r, float& g, float& b, float& a) {
             float d = sdf(p) * m_s;
             over(r, g, b, a, c, 1.0f - smooth(-w * 0.2f, w, d));
         });
     }
 
     ArtImage finish() const;
+
+    // Whether fills, shadows and glows skip the tiles their shape cannot reach (on unless a check
+    // compares against every pixel worked out; see eachNear()).
+    static void setSkipsFarTiles(bool on);
+    static bool skipsFarTiles();
 
 private:
     static float smooth(float e0, float e1, float x) {
@@ -102,6 +110,36 @@ private:
                 V p{(static_cast<float>(x) + 0.5f - m_ox) * inv, (static_cast<float>(y + m_y0) + 0.5f - m_oy) * inv};
                 fn(p, q[0], q[1], q[2], q[3]);
             }
+    }
+
+    // each(), but only over the 8 x 8 tiles that may lie within `reachPx` pixels of the shape: fn
+    // changes nothing farther out (no coverage, no shadow, no glow). The shapes' distances grow no
+    // faster than the distance itself (exact distances, and their unions, intersections, offsets and
+    // shells), so a tile whose centre is farther than its half-diagonal plus `reachPx` (and a pixel
+    // of slack for rounding) from the shape is wholly out of reach: the same bytes, for a fraction
+    // of the work on a picture made of many small shapes.
+    template <class Sdf, class Fn> void eachNear(Sdf& sdf, float reachPx, Fn fn) {
+        if (!skipsFarTiles()) {
+            each(fn);
+            return;
+        }
+        constexpr int kTile = 8;
+        const float inv = 1.0f / m_s;
+        for (int ty = 0; ty < m_h; ty += kTile) {
+            const int y1 = std::min(ty + kTile, m_h);
+            for (int tx = 0; tx < m_w; tx += kTile) {
+                const int x1 = std::min(tx + kTile, m_w);
+                const float w = static_cast<float>(x1 - tx), h = static_cast<float>(y1 - ty);
+                V c{(static_cast<float>(tx) + w * 0.5f - m_ox) * inv, (static_cast<float>(ty + m_y0) + h * 0.5f - m_oy) * inv};
+                if (sdf(c) * m_s >= reachPx + 0.5f * std::sqrt(w * w + h * h) + 1.0f) continue;
+                for (int y = ty; y < y1; ++y)
+                    for (int x = tx; x < x1; ++x) {
+                        float* q = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
+                        V p{(static_cast<float>(x) + 0.5f - m_ox) * inv, (static_cast<float>(y + m_y0) + 0.5f - m_oy) * inv};
+                        fn(p, q[0], q[1], q[2], q[3]);
+                    }
+            }
+        }
     }
 
     int m_w, m_h; // of this band

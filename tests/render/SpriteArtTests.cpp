@@ -4,6 +4,7 @@
 #include "RenderTestSupport.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/ArtPainter.h"
 #include "engine/render/SpriteArt.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,34 @@ TEST(SpriteArt, APictureDrawnInBandsIsTheSameAsDrawnWhole) {
     EXPECT_GT(pictures, 40);
     // The logo as the splash shows it, in the bands its size asks for.
     EXPECT_TRUE(SpriteArt::draw("logo", 304, 304, 1.0f).rgba == SpriteArt::draw("logo", 304, 304, 1.0f, 1).rgba);
+}
+
+// Fills, shadows and glows skip the tiles out of their shape's reach. That is only sound if every
+// shape's distance grows no faster than the distance itself: every name, at sizes that cut tiles
+// unevenly and at a small and a large scale, gives the bytes of every pixel worked out.
+TEST(SpriteArt, SkippingTilesOutOfReachChangesNoByte) {
+    struct Size {
+        int w, h;
+        float ppu;
+    };
+    const Size sizes[] = {{96, 96, 1.0f}, {75, 61, 1.25f}, {304, 304, 1.0f}, {37, 141, 2.5f}};
+    for (const auto& name : SpriteArt::names()) {
+        for (const Size& z : sizes) {
+            art::Painter::setSkipsFarTiles(false);
+            const ArtImage every = SpriteArt::draw(name, z.w, z.h, z.ppu, 1);
+            art::Painter::setSkipsFarTiles(true);
+            const ArtImage skipping = SpriteArt::draw(name, z.w, z.h, z.ppu, 1);
+            ASSERT_EQ(skipping.width, every.width) << name;
+            ASSERT_EQ(skipping.height, every.height) << name;
+            size_t firstDiff = every.rgba.size();
+            for (size_t i = 0; i < every.rgba.size() && firstDiff == every.rgba.size(); ++i)
+                if (every.rgba[i] != skipping.rgba[i]) firstDiff = i;
+            EXPECT_EQ(firstDiff, every.rgba.size()) << name << " at " << z.w << "x" << z.h << " differs at pixel "
+                                                    << firstDiff / 4 % static_cast<size_t>(std::max(every.width, 1)) << ","
+                                                    << firstDiff / 4 / static_cast<size_t>(std::max(every.width, 1));
+        }
+    }
+    EXPECT_TRUE(art::Painter::skipsFarTiles());
 }
 
 TEST(SpriteArt, IconsAreCentredGlyphsWithClearCorners) {
