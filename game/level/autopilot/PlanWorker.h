@@ -4,7 +4,7 @@
 // handed over at the same poll as on a thread, so the same level and car get the same plan at the
 // same frame either way.
 //
-//   PlanWorker worker({PlanWorker::Delivery::OnSchedule, 96});
+//   PlanWorker worker({PlanWorker::Delivery::OnSchedule, 256});
 //   auto result = std::make_shared<Result>();
 //   auto job = worker.start([result](PlanWork& work) { result->report = planner.plan(..., &work); });
 //   every frame: if (worker.poll(job)) use(*result);   // until then the car holds its brakes
@@ -44,10 +44,11 @@ struct PlanSchedule {
     // As unitsPerFrame: every plan is handed over at the first poll, which waits for all of it.
     static constexpr int64_t kWholePlan = int64_t{1} << 60;
     PlanDelivery delivery = PlanDelivery::OnSchedule;
-    // About half a millisecond of planning on one core (1.1-1.4 ms for 256 units, measured over
-    // the attract mode's plans): a headless frame that waits for its share stays within a few
-    // dozen ordinary ones.
-    int64_t unitsPerFrame = 96;
+    // 1.1-1.4 ms of planning on one core here (measured over the attract mode's plans): what a
+    // headless frame that waits for its share takes. A smaller share keeps the car waiting longer
+    // in game time: at 96 units, level 58 with the fifth car needs 20,593 frames to clear, past the
+    // levels check's 20,000 (17,464 at 256).
+    int64_t unitsPerFrame = 256;
     PlanRuns runs = kDefaultPlanRuns;
 };
 
