@@ -1,6 +1,7 @@
 // What the preference store costs the frame that changes a value, and the start-up.
 // Saves go to disk with their fsyncs, in $KB_BENCH_DIR or else the temp folder: run
 // it on the file system the game's data dir lives on.
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/FilePrefStore.h"
 #include "engine/prefs/PrefFile.h"
@@ -9,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -50,6 +53,31 @@ void BM_SaveOneChange(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SaveOneChange)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// An engine's frame that changed one value, the save in it (arg 0) or handed to the saving thread
+// (arg 1), 20 keys. Between two timed frames the last save is let finish and taken back, untimed, so
+// every timed frame starts a save of its own.
+void BM_FrameThatChangedAValue(benchmark::State& state) {
+    BenchDir dir;
+    if (dir.path().empty()) return state.SkipWithError("no scratch folder");
+    kb::Engine engine;
+    engine.setPrefs(std::make_unique<kb::FilePrefStore>(dir.path()));
+    engine.setSavesInBackground(state.range(0) != 0);
+    fill(engine.prefs(), gameLike(20));
+    engine.step();
+    int32_t coins = 0;
+    for (auto _ : state) {
+        engine.prefs().setInt("coins", ++coins);
+        engine.step();
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        engine.step();
+        state.ResumeTiming();
+    }
+    if (engine.prefs().dirty()) state.SkipWithError("a save did not finish in 30 ms");
+    state.SetLabel(state.range(0) ? "saved beside the frame" : "saved in the frame");
+}
+BENCHMARK(BM_FrameThatChangedAValue)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Start-up: the constructor reads, checks and parses the file.
 void BM_Load(benchmark::State& state) {
