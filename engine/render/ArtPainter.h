@@ -102,10 +102,12 @@ private:
         b = c.b * sa + b * k;
         a = sa + a * k;
     }
-    template <class Fn> void each(Fn fn) {
+    template <class Fn> void each(Fn& fn) { eachIn(0, 0, m_w, m_h, fn); }
+    // fn for each pixel of the band's rectangle [x0, x1) x [y0, y1), at the pixel's centre.
+    template <class Fn> void eachIn(int x0, int y0, int x1, int y1, Fn& fn) {
         const float inv = 1.0f / m_s;
-        for (int y = 0; y < m_h; ++y)
-            for (int x = 0; x < m_w; ++x) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
                 float* q = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
                 V p{(static_cast<float>(x) + 0.5f - m_ox) * inv, (static_cast<float>(y + m_y0) + 0.5f - m_oy) * inv};
                 fn(p, q[0], q[1], q[2], q[3]);
@@ -132,12 +134,7 @@ private:
                 const float w = static_cast<float>(x1 - tx), h = static_cast<float>(y1 - ty);
                 V c{(static_cast<float>(tx) + w * 0.5f - m_ox) * inv, (static_cast<float>(ty + m_y0) + h * 0.5f - m_oy) * inv};
                 if (sdf(c) * m_s >= reachPx + 0.5f * std::sqrt(w * w + h * h) + 1.0f) continue;
-                for (int y = ty; y < y1; ++y)
-                    for (int x = tx; x < x1; ++x) {
-                        float* q = &m_px[(static_cast<size_t>(y) * m_w + x) * 4];
-                        V p{(static_cast<float>(x) + 0.5f - m_ox) * inv, (static_cast<float>(y + m_y0) + 0.5f - m_oy) * inv};
-                        fn(p, q[0], q[1], q[2], q[3]);
-                    }
+                eachIn(tx, ty, x1, y1, fn);
             }
         }
     }
