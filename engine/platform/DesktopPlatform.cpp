@@ -286,8 +286,6 @@ void DesktopPlatform::Impl::choosePacing() {
     else log("frames: 1/60 s each, 60 a second held by the loop (" + display + (swapSynced ? ")" : ", no vsync)"));
 }
 
-// The wait for the next turn. Under vsync the swap has waited already; the loop checks that it did,
-// since some drivers and compositors take the swap interval and do not wait.
 // Gamepads and sensors are extras: a system without them still plays. They are looked for at the
 // start of the second frame, once the first is on screen (scanning the devices takes milliseconds);
 // a pad already plugged in is opened then, and one plugged in later as it comes.
@@ -303,6 +301,8 @@ void DesktopPlatform::Impl::openExtras() {
         }
 }
 
+// The wait for the next turn. Under vsync the swap has waited already; the loop checks that it did,
+// since some drivers and compositors take the swap interval and do not wait.
 void DesktopPlatform::Impl::endTurn() {
     shownOnce = true;
     if (pacing == Pacing::Loop) {
