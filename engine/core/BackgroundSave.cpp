@@ -63,39 +63,35 @@ void BackgroundSave::takeBackIfDone(bool wait) {
     m_store.takeBack(std::move(*done));
 }
 
+bool BackgroundSave::haveThread() {
+    if constexpr (!threadsAvailable()) return false;
+    if (m_thread.joinable()) return true;
+    try {
+        m_thread = std::thread([this] { run(); });
+        return true;
+    } catch (const std::system_error&) {
+        return false; // the process is at its limit
+    }
+}
+
 void BackgroundSave::endOfFrame() {
     takeBackIfDone(false);
-    if (m_inFlight || !m_store.dirty()) return;
-    if constexpr (!threadsAvailable()) {
-        m_store.save();
-        return;
-    }
+    if (m_inFlight) return;
     auto job = m_store.handOver();
     if (!job) return;
+    if (!haveThread()) {
+        // No thread in this build, or none to be had: this save runs in the frame.
+        m_store.write(*job);
+        m_store.takeBack(std::move(*job));
+        return;
+    }
     ++m_started;
     m_inFlight = true;
     {
         std::lock_guard lock(m_mutex);
         m_job = std::move(job);
     }
-    if (m_thread.joinable()) {
-        m_wake.notify_all();
-        return;
-    }
-    try {
-        m_thread = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        // No thread to be had (the process is at its limit): this save runs in the frame.
-        std::optional<PrefStore::Handover> again;
-        {
-            std::lock_guard lock(m_mutex);
-            again = std::move(m_job);
-            m_job.reset();
-        }
-        m_inFlight = false;
-        m_store.write(*again);
-        m_store.takeBack(std::move(*again));
-    }
+    m_wake.notify_all();
 }
 
 void BackgroundSave::finish() { takeBackIfDone(true); }

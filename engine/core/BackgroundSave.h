@@ -37,6 +37,8 @@ public:
 
 private:
     void run();
+    // Starts the thread if it is not running; false where there is none to be had.
+    bool haveThread();
     void takeBackIfDone(bool wait);
 
     PrefStore& m_store;

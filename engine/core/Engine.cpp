@@ -191,7 +191,7 @@ void Engine::endOfFrame() {
         m_asyncLoads.pop_front();
         // Read and parsed with the rest of the load: a large scene's parse (a millisecond for the
         // level grid) would otherwise land in the frame of the click that asked for it.
-        if (auto doc = readJsonFile(scenePath(load.name))) replaceScene(load.name, *doc);
+        if (auto doc = readScene(load.name)) replaceScene(load.name, *doc);
     }
     if (m_componentsDirty) {
         // Compact the update list, keeping creation order.
@@ -451,12 +451,15 @@ bool Engine::sceneExists(const std::string& name) const {
     return std::filesystem::is_regular_file(scenePath(name), ec);
 }
 
+bool Engine::sceneInBuild(const std::string& name) {
+    if (sceneExists(name)) return true;
+    logError("Scene '" + name + "' couldn't be loaded because it is not in the build (" + m_config.contentDir +
+             "/scenes)");
+    return false;
+}
+
 std::optional<nlohmann::json> Engine::readScene(const std::string& name) {
-    if (!sceneExists(name)) {
-        logError("Scene '" + name + "' couldn't be loaded because it is not in the build (" +
-                 m_config.contentDir + "/scenes)");
-        return std::nullopt;
-    }
+    if (!sceneInBuild(name)) return std::nullopt;
     return readJsonFile(scenePath(name));
 }
 
@@ -474,11 +477,7 @@ void Engine::loadScene(const std::string& name) {
 
 void Engine::loadSceneAsync(const std::string& name) {
     // A scene that is not there is said at once; the file is read when the load happens.
-    if (!sceneExists(name)) {
-        readScene(name);
-        return;
-    }
-    m_asyncLoads.push_back({name, m_frame});
+    if (sceneInBuild(name)) m_asyncLoads.push_back({name, m_frame});
 }
 
 bool Engine::replaceScene(const std::string& name, const nlohmann::json& doc) {

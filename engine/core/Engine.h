@@ -194,6 +194,8 @@ private:
     void endOfFrame();
     void flushDestroyed();
     bool replaceScene(const std::string& name, const nlohmann::json& doc);
+    // False, with the error line, when the scene is not in the content folder.
+    bool sceneInBuild(const std::string& name);
     std::optional<nlohmann::json> readScene(const std::string& name);
     void destroyTree(GameObject& obj);
     void detachRoot(GameObject* obj, std::vector<std::unique_ptr<GameObject>>& graveyard);

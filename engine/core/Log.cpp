@@ -15,9 +15,6 @@ Sinks& sinks() {
     static Sinks s;
     return s;
 }
-} // namespace
-
-namespace {
 thread_local HeldLines* t_held = nullptr;
 } // namespace
 

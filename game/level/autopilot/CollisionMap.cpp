@@ -132,12 +132,11 @@ bool CollisionMap::distances(std::vector<int32_t>& grid, PlanWork* work) const {
     auto cell = [&](int ix, int iz) -> int32_t& { return grid[static_cast<size_t>(iz) * static_cast<size_t>(m_nx) + static_cast<size_t>(ix)]; };
     // A unit of work for every kMapCells cells of a pass, counted a row at a time.
     WorkMeter meter(work, work::kMapCells);
-    auto count = [&](int cells) { return meter.step(cells); };
     // Row by row (the grid is stored by rows): first the distance to the nearest solid cell at or
     // below in the column, then the nearer of that and the one at or above, squared.
     std::vector<int> last(static_cast<size_t>(m_nx), -m_nz);
     for (int iz = 0; iz < m_nz; ++iz) {
-        if (!count(m_nx)) return false;
+        if (!meter.step(m_nx)) return false;
         for (int ix = 0; ix < m_nx; ++ix) {
             int& at = last[static_cast<size_t>(ix)];
             if (cell(ix, iz) == kSolid) at = iz;
@@ -146,7 +145,7 @@ bool CollisionMap::distances(std::vector<int32_t>& grid, PlanWork* work) const {
     }
     std::fill(last.begin(), last.end(), 2 * m_nz);
     for (int iz = m_nz - 1; iz >= 0; --iz) {
-        if (!count(m_nx)) return false;
+        if (!meter.step(m_nx)) return false;
         for (int ix = 0; ix < m_nx; ++ix) {
             int& at = last[static_cast<size_t>(ix)];
             if (cell(ix, iz) == 0) at = iz;
@@ -158,7 +157,7 @@ bool CollisionMap::distances(std::vector<int32_t>& grid, PlanWork* work) const {
     std::vector<Breakpoint> zs(static_cast<size_t>(m_nx) + 1);
     std::vector<int> v(static_cast<size_t>(m_nx));
     for (int iz = 0; iz < m_nz; ++iz) {
-        if (!count(m_nx)) return false;
+        if (!meter.step(m_nx)) return false;
         for (int ix = 0; ix < m_nx; ++ix) f[static_cast<size_t>(ix)] = cell(ix, iz);
         distance1d(f.data(), d.data(), m_nx, v, zs);
         for (int ix = 0; ix < m_nx; ++ix) cell(ix, iz) = d[static_cast<size_t>(ix)];
